@@ -39,30 +39,75 @@ constexpr const char* kAbout = N_(
     "  zormin-cli --help | --version | COMMAND --help\n"
     "\n"
     "Tags are changed to upper or lower case: element and attribute names, not\n"
-    "text, quoted values, comments or script blocks. Files are written with CR LF\n"
-    "line ends unless --line-ends keep; a file is replaced only once its new\n"
-    "content is whole, and not at all when the conversion changes nothing.\n");
-constexpr const char* kOptions = N_(
+    "text, quoted values, comments or script blocks. Each line end is written as\n"
+    "it was read unless --line-ends crlf; a file is replaced only once its new\n"
+    "content is whole, and not at all when the conversion changes nothing.\n"
+    "'zormin-cli COMMAND --help' lists the options of COMMAND.\n");
+
+// The options of each command, in words about that command.
+constexpr const char* kTagsOptions = N_(
     "Options:\n"
-    "  --type PATTERN Which files of FOLDER are listed, as \"*.html\"; quote it, so\n"
-    "                 that the shell does not put file names in its place.\n"
-    "  --encoding E   auto (default), shift_jis (sjis, cp932), euc-jp (eucjp),\n"
+    "  --upper, --lower  The case the tags are given.\n"
+    "  --subfolder NAME  Write each converted FILE into NAME/ in the FILE's own\n"
+    "                 folder (made if missing) and leave FILE as it is. NAME is one\n"
+    "                 folder: not \".\", \"..\", or a name with \"/\".\n"
+    "  --encoding E   The encoding of the text or of every FILE: auto (default,\n"
+    "                 decided per file), shift_jis (sjis, cp932), euc-jp (eucjp),\n"
     "                 iso-2022-jp (jis) or utf-8 (utf8). The bytes of Japanese\n"
     "                 characters are never changed.\n"
+    "  --line-ends L  keep (default) writes each line end as it was read (LF stays\n"
+    "                 LF, CR LF stays CR LF); crlf writes every one as CR LF.\n"
+    "  --force        Convert a FILE that does not look like text too. Without it\n"
+    "                 a FILE with a NUL byte or another control byte that text\n"
+    "                 does not use in its first 32 KiB (an image, say) is skipped.\n"
+    "                 Standard input is converted as it is.\n"
+    "  --quiet, -q    No progress line over several FILEs; failures are still\n"
+    "                 reported. The progress line is shown on a terminal only.\n");
+constexpr const char* kListOptions = N_(
+    "Options:\n"
+    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
+    "                 \"*.html\"; quote it, so that the shell does not put file\n"
+    "                 names in its place.\n"
+    "  --null, -0     End each name with a NUL byte, not a line feed, and print it\n"
+    "                 as it is.\n");
+constexpr const char* kRunOptions = N_(
+    "Options:\n"
+    "  --upper, --lower  The case the tags are given.\n"
+    "  --all          Convert every listed file.\n"
+    "  --file NAME    Convert the listed file NAME only.\n"
+    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
+    "                 \"*.html\"; quote it, so that the shell does not put file\n"
+    "                 names in its place.\n"
+    "  --subfolder NAME  Write the converted files into NAME/ in FOLDER (made if\n"
+    "                 missing) and leave the files as they are. NAME is one\n"
+    "                 folder: not \".\", \"..\", or a name with \"/\".\n"
+    "  --encoding E   The encoding of the files: auto (default, decided per\n"
+    "                 file), shift_jis (sjis, cp932), euc-jp (eucjp), iso-2022-jp\n"
+    "                 (jis) or utf-8 (utf8). The bytes of Japanese characters are\n"
+    "                 never changed.\n"
+    "  --line-ends L  keep (default) writes each line end as it was read (LF stays\n"
+    "                 LF, CR LF stays CR LF); crlf writes every one as CR LF.\n"
     "  --force        Convert files that do not look like text too. Without it a\n"
     "                 file with a NUL byte or another control byte that text does\n"
     "                 not use in its first 32 KiB (an image, say) is skipped.\n"
-    "  --line-ends L  crlf (default) writes every line end as CR LF; keep writes\n"
-    "                 each as it was read (LF stays LF, CR LF stays CR LF).\n"
-    "  --yes          Answer every question so that the work goes on: convert\n"
-    "                 with type \"*.*\", go on after a rename that failed.\n"
+    "  --yes          Convert with type \"*.*\" without asking whether every file\n"
+    "                 is an HTML file.\n"
     "  --quiet, -q    No progress line and no closing message; failures are still\n"
-    "                 reported. The progress line is shown on a terminal only.\n"
-    "  --null, -0     (list) End each name with a NUL byte, not a line feed, and\n"
-    "                 print it as it is.\n"
-    "\n"
-    "Messages go to standard error, with the system's reason where there is one,\n"
-    "in English, or in Japanese under a Japanese locale (LANG=ja_JP.UTF-8).\n"
+    "                 reported. The progress line is shown on a terminal only.\n");
+constexpr const char* kNamesOptions = N_(
+    "Options:\n"
+    "  --upper, --lower  The case the file names are given.\n"
+    "  --all          Rename every listed file.\n"
+    "  --file NAME    Rename the listed file NAME only.\n"
+    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
+    "                 \"*.html\"; quote it, so that the shell does not put file\n"
+    "                 names in its place.\n"
+    "  --yes          Go on after a rename that failed, without asking.\n"
+    "  --quiet, -q    No progress line and no closing message; failures are still\n"
+    "                 reported. The progress line is shown on a terminal only.\n");
+constexpr const char* kMessagesAndStatus = N_(
+    "Messages go to standard error as \"zormin-cli: NAME: what (reason)\", in\n"
+    "English, or in Japanese under a Japanese locale (LANG=ja_JP.UTF-8).\n"
     "In the list and in messages a line feed in a name is shown as \\n, a\n"
     "backslash as \\\\, and any other control character as \\xNN.\n"
     "\n"
@@ -80,7 +125,12 @@ int PrintUsage(std::string_view command) {
   if (command == "run" || command.empty()) usage.append(_(kRunUsage));
   if (command == "names" || command.empty()) usage.append(_(kNamesUsage));
   if (command.empty()) usage.append(_(kAbout));
-  usage.append("\n").append(_(kOptions));
+  usage.append("\n");
+  if (command == "tags") usage.append(_(kTagsOptions)).append("\n");
+  if (command == "list") usage.append(_(kListOptions)).append("\n");
+  if (command == "run") usage.append(_(kRunOptions)).append("\n");
+  if (command == "names") usage.append(_(kNamesOptions)).append("\n");
+  usage.append(_(kMessagesAndStatus));
   return PrintOut(usage);
 }
 

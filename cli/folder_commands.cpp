@@ -28,7 +28,7 @@ struct FolderArgs {
   std::optional<std::string> file;
   std::optional<std::string> subFolder;
   Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::CrLf;
+  LineEnds lineEnds = LineEnds::Keep;
   bool yes = false;
   bool force = false;
   bool quiet = false;

@@ -15,7 +15,7 @@ int RunTags(Args args) {
   std::optional<CaseMode> mode;
   std::optional<std::string> subFolder;
   Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::CrLf;
+  LineEnds lineEnds = LineEnds::Keep;
   bool force = false;
   bool quiet = false;
   std::vector<std::string> files;

@@ -58,12 +58,12 @@ TEST_F(CliTagsTest, GoesOnAfterAFailedFileAndReportsIt) {
   EXPECT_EQ(result.err, "missing.htm: " + testing::CliText(text::kInputNotOpened) +
                             " (No such file or directory)\n'': " + testing::CliText(text::kInputNotOpened) +
                             " (No such file or directory)\n");
-  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), "<a>\r\n");
-  EXPECT_EQ(ReadFileBytes(dir() / "b.htm"), "<b>\r\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), "<a>\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "b.htm"), "<b>\n");
 
   const auto copies = RunProcess({ZORMIN_CLI, "tags", "--upper", "--subfolder=out", "a.htm"}, {}, dir());
   EXPECT_EQ(copies.exitCode, 0) << copies.err;
-  EXPECT_EQ(ReadFileBytes(dir() / "out" / "a.htm"), "<A>\r\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "out" / "a.htm"), "<A>\n");
 }
 
 // Files named on the command line that are not text are skipped, each with
@@ -80,28 +80,41 @@ TEST_F(CliTagsTest, SkipsBinaryFilesUnlessForced) {
   EXPECT_EQ(result.err, "a.png: not text: skipped\nnul.htm: not text: skipped\n");
   EXPECT_EQ(ReadFileBytes(dir() / "a.png"), png);
   EXPECT_EQ(ReadFileBytes(dir() / "nul.htm"), nul);
-  EXPECT_EQ(ReadFileBytes(dir() / "old.htm"), "<p>\x1B$B$3\x1B(B</p>\r\n\x1A");
+  EXPECT_EQ(ReadFileBytes(dir() / "old.htm"), "<p>\x1B$B$3\x1B(B</p>\n\x1A");
 
-  EXPECT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower", "-"}, nul).out, "<p>a\0b</p>\r\n"s);
+  EXPECT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower", "-"}, nul).out, "<p>a\0b</p>\n"s);
   result = RunProcess({ZORMIN_CLI, "tags", "--lower", "--force", "a.png", "nul.htm"}, {}, dir());
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(ReadFileBytes(dir() / "nul.htm"), "<p>a\0b</p>\r\n"s);
+  EXPECT_EQ(ReadFileBytes(dir() / "nul.htm"), "<p>a\0b</p>\n"s);
   EXPECT_NE(ReadFileBytes(dir() / "a.png"), png);
 }
 
 // With no FILE and a terminal for standard input, tags says what it would
 // read instead of waiting in silence; "-" reads the terminal all the same.
-// --line-ends keep, as a filter and in place: every line end as it was read.
-TEST_F(CliTagsTest, KeepsLineEndsWhenAsked) {
-  const std::string input = "<A>\n<B>\r\n<I>\r<U>", kept = "<a>\n<b>\r\n<i>\r<u>";
-  const auto filtered = RunProcess({ZORMIN_CLI, "tags", "--lower", "--line-ends", "keep"}, input);
-  EXPECT_EQ(filtered.exitCode, 0) << filtered.err;
-  EXPECT_EQ(filtered.out, kept);
+// As a filter and in place, every line end stays as it was read, unless
+// --line-ends crlf asks for CR LF everywhere; "keep" is taken too.
+TEST_F(CliTagsTest, KeepsLineEndsUnlessAskedForCrLf) {
+  const std::string input = "<A>\n<B>\r\n<I>\r<U>", kept = "<a>\n<b>\r\n<i>\r<u>",
+                    crlf = "<a>\r\n<b>\r\n<i>\r<u>";
+  const struct {
+    std::vector<std::string> options;
+    std::string expected;
+  } rows[] = {{{}, kept}, {{"--line-ends", "keep"}, kept}, {{"--line-ends=crlf"}, crlf}};
   const auto file = dir() / "a.htm";
-  WriteFileBytes(file, input);
-  const auto inPlace = RunProcess({ZORMIN_CLI, "tags", "--lower", "--line-ends=keep", file.string()});
-  EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err;
-  EXPECT_EQ(ReadFileBytes(file), kept);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.options));
+    std::vector<std::string> filter = {ZORMIN_CLI, "tags", "--lower"};
+    filter.insert(filter.end(), row.options.begin(), row.options.end());
+    const auto filtered = RunProcess(filter, input);
+    EXPECT_EQ(filtered.exitCode, 0) << filtered.err;
+    EXPECT_EQ(filtered.out, row.expected);
+    WriteFileBytes(file, input);
+    std::vector<std::string> inPlace = filter;
+    inPlace.push_back(file.string());
+    const auto result = RunProcess(inPlace);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(file), row.expected);
+  }
 }
 
 // The progress line never wraps, and never cuts a character in two.

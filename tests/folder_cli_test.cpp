@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -302,7 +305,7 @@ TEST_F(FolderCliTest, CommonSpellingsOfEachEncoding) {
 // Files that are not text are left alone unless --force says otherwise; the
 // run goes on with the others and ends with exit 1 and no closing message.
 TEST_F(FolderCliTest, RunSkipsBinaryFilesUnlessForced) {
-  const std::string png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s;
+  const std::string png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR<A>"s;
   Write("a.htm");
   Write("p.png", png);
   CliResult r = Cli({"run", "--lower", "--all", "--type", "*.*", "--yes"});
@@ -321,12 +324,50 @@ TEST_F(FolderCliTest, RunSkipsBinaryFilesUnlessForced) {
   EXPECT_NE(Read("p.png"), png);
 }
 
-TEST_F(FolderCliTest, HelpOfOneCommand) {
-  const CliResult r = Cli({"run", "--help"}, false);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.starts_with("Usage:\n  zormin-cli run --upper|--lower --all|--file NAME")) << r.out;
-  EXPECT_EQ(r.out.find("zormin-cli tags"), std::string::npos);
-  EXPECT_EQ(r.err, "");
+// Each command's help shows its own usage and lists exactly the options it
+// takes, each of which the command then accepts.
+TEST_F(FolderCliTest, HelpOfEachCommandListsItsOwnOptions) {
+  const std::map<std::string, std::set<std::string>> takes = {
+      {"tags", {"--upper", "--lower", "--subfolder", "--encoding", "--line-ends", "--force", "--quiet", "-q"}},
+      {"list", {"--type", "--null", "-0"}},
+      {"run",
+       {"--upper", "--lower", "--all", "--file", "--type", "--subfolder", "--encoding", "--line-ends", "--force",
+        "--yes", "--quiet", "-q"}},
+      {"names", {"--upper", "--lower", "--all", "--file", "--type", "--yes", "--quiet", "-q"}},
+  };
+  const std::map<std::string, std::string> values = {{"--subfolder", "out"}, {"--encoding", "utf8"},
+                                                     {"--line-ends", "crlf"}, {"--file", "a.htm"},
+                                                     {"--type", "*.htm"}};
+  for (const auto& [command, options] : takes) {
+    SCOPED_TRACE(command);
+    const CliResult r = Cli({command, "--help"}, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("Usage:\n  zormin-cli " + command + " ")) << r.out;
+    for (const auto& [other, unused] : takes) {
+      if (other != command) {
+        EXPECT_EQ(r.out.find("zormin-cli " + other), std::string::npos) << other;
+      }
+    }
+    // The options section: every word that starts a line with "-", or follows ", ".
+    std::set<std::string> listed;
+    const std::size_t section = r.out.find("\nOptions:\n");
+    ASSERT_NE(section, std::string::npos) << r.out;
+    std::istringstream lines(r.out.substr(section + 10, r.out.find("\n\n", section + 1) - section - 10));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      for (std::string word; words >> word && word.starts_with("-");) {
+        if (word.ends_with(",")) word.pop_back();
+        listed.insert(word);
+      }
+    }
+    EXPECT_EQ(listed, options);
+    for (const std::string& option : listed) {
+      std::vector<std::string> words = {command, option};
+      if (values.contains(option)) words.push_back(values.at(option));
+      EXPECT_EQ(Cli(words, false).err.find("unknown option"), std::string::npos) << option;
+    }
+  }
 }
 
 // With --null every name comes out as it is, ended by a NUL: a name with a
@@ -343,10 +384,10 @@ TEST_F(FolderCliTest, ListNullEndsEachNameWithANul) {
   EXPECT_EQ(Cli({"run", "--lower", "--all", "--null"}).status, 2);
 }
 
-// --line-ends keep writes each line end as it was read; crlf, the default,
-// makes every one CR LF. A file that the conversion does not change keeps
-// its inode.
-TEST_F(FolderCliTest, RunKeepsLineEndsWhenAsked) {
+// Each line end is written as it was read (the default, or --line-ends
+// keep); --line-ends crlf makes every one CR LF. A file that the conversion
+// does not change keeps its inode.
+TEST_F(FolderCliTest, RunKeepsLineEndsUnlessAskedForCrLf) {
   struct Row {
     const char* name;
     std::string text, keep, crlf;
@@ -360,10 +401,14 @@ TEST_F(FolderCliTest, RunKeepsLineEndsWhenAsked) {
   for (const Row& row : rows) Write(row.name, row.text);
   struct stat before {}, after {};
   ASSERT_EQ(stat((folder / "unix.htm").c_str(), &before), 0);
-  CliResult r = Cli({"run", "--lower", "--all", "--line-ends", "keep"});
+  CliResult r = Cli({"run", "--lower", "--all"});
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(stat((folder / "unix.htm").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
+  for (const Row& row : rows) EXPECT_EQ(Read(row.name), row.keep) << row.name;
+  for (const Row& row : rows) Write(row.name, row.text);
+  r = Cli({"run", "--lower", "--all", "--line-ends", "keep"});
+  EXPECT_EQ(r.status, 0) << r.err;
   for (const Row& row : rows) EXPECT_EQ(Read(row.name), row.keep) << row.name;
 
   for (const Row& row : rows) Write(row.name, row.text);
