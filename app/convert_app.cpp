@@ -10,9 +10,9 @@ namespace zormin {
 class CConvertApp : public wxApp {
  public:
   bool OnInit() override {
-    // The settings file stays where the program was started, wherever the
-    // window later moves the working directory.
-    m_settings = SettingsFile();
+    // The settings file is placed (and its folder opened) before the window
+    // moves the working directory.
+    m_settings = SettingsFile::AtStart();
     return true;
   }
   // The window runs modally; when it closes, the program ends.
