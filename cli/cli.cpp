@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "cli/progress_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "core/folder_name.h"
 #include "core/texts.h"
 
 namespace zormin::cli {
@@ -137,7 +139,7 @@ int PrintUsage(std::string_view command) {
 int PrintOut(std::string_view text) {
   if (WriteFull(STDOUT_FILENO, text.data(), text.size())) return kExitOk;
   const std::error_code error(errno, std::generic_category());
-  std::cerr << "zormin-cli: " << _("cannot write to standard output") << ": " << error.message() << '\n';
+  std::cerr << "zormin-cli: " << _("cannot write to standard output") << " (" << error.message() << ")\n";
   return kExitFailed;
 }
 
@@ -189,42 +191,89 @@ bool IsClosingMessage(std::string_view text) {
   return text == text::kAllConvertedLower || text == text::kAllConvertedUpper ||
          text == text::kSelectedConvertedLower || text == text::kSelectedConvertedUpper;
 }
-}  // namespace
 
-MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
-  m_progress.Clear();
-  if (m_quiet && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
-  std::string line;
-  if (!m_subject.empty()) line.append(m_subject).append(": ");
-  if (m_listed && text == text::kNoFiles) {
-    line.append(FillIn(_("no %s files in %s (use --type)"), {m_listed->fileType, m_listed->folder}));
-  } else {
-    line.append(LocalText(text, ShowName));
+// What the closing message says of a run that wrote copies into a subfolder,
+// the subfolder being its NAME.
+std::string ClosingForCopies(std::string_view text) {
+  if (text == text::kAllConvertedLower) return _("all files copied here with lower-case tags");
+  if (text == text::kAllConvertedUpper) return _("all files copied here with upper-case tags");
+  if (text == text::kSelectedConvertedLower) return _("the file copied here with lower-case tags");
+  return _("the file copied here with upper-case tags");
+}
+
+// Whether `text` is the core's message of a failed rename (the name filled in).
+bool IsRenameFailure(std::string_view text, std::string_view form) {
+  const std::size_t at = form.find("%s");
+  return text.size() >= form.size() - 2 && text.starts_with(form.substr(0, at)) && text.ends_with(form.substr(at + 2));
+}
+
+// A message of several lines on one line.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
   }
-  if (!m_cause.empty()) {
-    // The reason goes with what failed, before the question it leads to.
-    const std::size_t question = buttons == MessageButtons::YesNo ? line.rfind('\n') : std::string::npos;
-    line.insert(question == std::string::npos ? line.size() : question, " (" + m_cause + ")");
-  }
-  m_cause.clear();
-  if (buttons == MessageButtons::Ok) {
-    std::cerr << line << '\n' << std::flush;
-    return MessageAnswer::Ok;
-  }
-  if (m_onYes) {
-    std::cerr << line << (*m_onYes == MessageAnswer::Yes ? " [y/N] y " : " [y/N] n ")
-              << (*m_onYes == MessageAnswer::Yes ? _("(--yes)") : _("(--yes: go on)")) << '\n' << std::flush;
-    return *m_onYes;
-  }
-  if (::isatty(STDIN_FILENO) == 0) {
-    std::cerr << line << " [y/N] n " << _("(no terminal to ask)") << '\n' << std::flush;
-    return MessageAnswer::No;
-  }
-  std::cerr << line << " [y/N] " << std::flush;
+  return text;
+}
+
+// Reads y or n from the terminal: No unless a yes.
+MessageAnswer AskTheTerminal(const std::string& question) {
+  std::cerr << "zormin-cli: " << question << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return MessageAnswer::No;
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES") ? MessageAnswer::Yes
                                                                                 : MessageAnswer::No;
+}
+}  // namespace
+
+// Every message is one line, "zormin-cli: NAME: what (reason)", NAME being
+// the file or folder it is about where there is one. A question follows on a
+// line of its own, and only where it can be answered: on a terminal.
+MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
+  m_progress.Clear();
+  if (m_quiet && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
+  std::string name = m_subject;
+  std::string what;
+  std::string question;  // for Yes/No
+  if (m_listed && text == text::kNoFiles) {
+    what = FillIn(_("no %s files in %s (use --type)"), {m_listed->fileType, m_listed->folder});
+  } else if (IsRenameFailure(text, text::kRenameFailed) || IsRenameFailure(text, text::kRenameFailedStop)) {
+    what = _("cannot rename");  // the name is NAME
+    if (buttons == MessageButtons::YesNo) question = _("Stop here?");
+  } else if (buttons == MessageButtons::YesNo) {
+    question = OneLine(LocalText(text, ShowName));
+  } else if (m_subFolder && IsClosingMessage(text)) {
+    name = *m_subFolder;
+    what = ClosingForCopies(text);
+  } else {
+    what = OneLine(LocalText(text, ShowName));
+  }
+  if (!what.empty()) {
+    std::string line = "zormin-cli: ";
+    if (!name.empty()) line.append(name).append(": ");
+    line.append(what);
+    if (!m_cause.empty()) line.append(" (").append(m_cause).append(")");
+    std::cerr << line << '\n' << std::flush;
+  }
+  m_cause.clear();
+  if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+  if (m_onYes) return *m_onYes;  // --yes has answered already
+  if (::isatty(STDIN_FILENO) != 0) return AskTheTerminal(question);
+  // No one to ask: the answer is No. That stops a run over every file of
+  // type "*.*", which is then said; after a failed rename the work goes on.
+  if (text == text::kConfirmAllFiles) {
+    std::cerr << "zormin-cli: "
+              << (m_listed ? FillIn(_("%s: type \"%s\" converts every file: give --yes if they are all HTML files"),
+                                    {m_listed->folder, m_listed->fileType})
+                           : std::string(_("give --yes if they are all HTML files")))
+              << " (" << _("no terminal to ask") << ")\n"
+              << std::flush;
+  }
+  return MessageAnswer::No;
+}
+
+void ConsoleSink::NameTheSubFolder(std::string_view shown) {
+  m_subFolder = std::string(shown);
+  if (!m_subFolder->ends_with('/')) m_subFolder->push_back('/');
 }
 
 void ConsoleSink::NameTheList(std::string_view fileType, std::string_view folder) {
@@ -257,8 +306,19 @@ bool TakeValue(Args& args, const std::string& word, std::string_view option, std
 
 bool TakeSubFolder(Args& args, const std::string& word, std::string& value) {
   if (!TakeValue(args, word, "--subfolder", value)) return false;
-  if (!value.empty()) return true;
-  UsageError(FillIn(_("%s needs a value"), {"--subfolder"}));
+  if (IsOneFolderName(value)) return true;
+  UsageError(FillIn(_("--subfolder '%s' is not one folder: a name without '/', and not '.' or '..'"),
+                    {ShowName(value)}));
+  return false;
+}
+
+bool MakeSubFolder(const std::filesystem::path& folder, bool& made, ConsoleSink& sink) {
+  made = ::mkdir(folder.c_str(), 0777) == 0;
+  if (made || errno == EEXIST) return true;
+  const std::error_code error(errno, std::generic_category());
+  sink.EndRun();  // no progress line under the message
+  std::cerr << "zormin-cli: " << ShowName(folder.native()) << ": " << _("cannot make the folder") << " ("
+            << error.message() << ")\n";
   return false;
 }
 

@@ -427,7 +427,7 @@ TEST_F(ConvertFileTest, InjectedFailuresAreReportedAndLoseNothing) {
                              ZORMIN_CLI, "tags", "--lower", file.string()});
     const auto result = RunProcess(argv);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(result.err, file.string() + ": " + testing::CliText(c.message) + " (" + c.reason + ")\n");
+    EXPECT_EQ(result.err, "zormin-cli: " + file.string() + ": " + testing::CliText(c.message) + " (" + c.reason + ")\n");
     EXPECT_EQ(ReadFileBytes(file), kHtml);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
     EXPECT_EQ(Names(dir()), std::vector<std::string>{"a.htm"});

@@ -127,13 +127,21 @@ TEST_F(FolderCliTest, RunConvertsAndTellsByItsExitStatus) {
     const char* message;
   };
   const Row rows[] = {
-      {{"run", "--lower", "--all"}, 0, "<html></html>\r\n", "the tags of all files are now lower case"},
-      {{"run", "--lower", "--file", "a.htm"}, 0, "<html></html>\r\n", "the tags of the file are now lower case"},
+      {{"run", "--lower", "--all"}, 0, "<html></html>\r\n", "zormin-cli: the tags of all files are now lower case\n"},
+      {{"run", "--lower", "--file", "a.htm"}, 0, "<html></html>\r\n",
+       "zormin-cli: the tags of the file are now lower case\n"},
       {{"run", "--lower", "--file", "b.htm"}, 1, "<Html></Html>\r\n", "b.htm: No such file or directory\n"},
       {{"run", "--lower", "--file", "c.txt"}, 1, "<Html></Html>\r\n", "c.txt: not a listed file (type \"*.htm\")\n"},
-      {{"run", "--upper", "--all", "--type", "*.*"}, 1, "<Html></Html>\r\n", "(no terminal to ask)"},
-      {{"run", "--upper", "--all", "--type", "*.*", "--yes"}, 0, "<HTML></HTML>\r\n", "are now upper case"},
-      {{"run", "--lower", "--all", "--subfolder", "out"}, 0, "<Html></Html>\r\n", "the tags of all files"},
+      // No terminal to ask whether "*.*" holds HTML files alone: not converted.
+      {{"run", "--upper", "--all", "--type", "*.*"}, 1, "<Html></Html>\r\n",
+       "type \"*.*\" converts every file: give --yes if they are all HTML files (no terminal to ask)\n"},
+      {{"run", "--upper", "--all", "--type", "*.*", "--yes"}, 0, "<HTML></HTML>\r\n",
+       "zormin-cli: the tags of all files are now upper case\n"},
+      // The closing words of a run into a subfolder name it.
+      {{"run", "--lower", "--all", "--subfolder", "out"}, 0, "<Html></Html>\r\n",
+       "/out/: all files copied here with lower-case tags\n"},
+      {{"run", "--upper", "--file", "a.htm", "--subfolder", "out"}, 0, "<Html></Html>\r\n",
+       "/out/: the file copied here with upper-case tags\n"},
   };
   Write("c.txt");
   for (const Row& row : rows) {
@@ -143,8 +151,9 @@ TEST_F(FolderCliTest, RunConvertsAndTellsByItsExitStatus) {
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(Read("a.htm"), row.aHtm);
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
   }
-  EXPECT_EQ(Read("out/a.htm"), "<html></html>\r\n");
+  EXPECT_EQ(Read("out/a.htm"), "<HTML></HTML>\r\n");
 }
 
 TEST_F(FolderCliTest, NamesRenamesAndFailsOnATakenName) {
@@ -155,12 +164,11 @@ TEST_F(FolderCliTest, NamesRenamesAndFailsOnATakenName) {
 
   Write("index.htm", "other");
   Write("b.htm");
-  r = Cli({"names", "--upper", "--all"});  // the question is answered No: go on
+  r = Cli({"names", "--upper", "--all"});  // no terminal to ask whether to stop: go on
   EXPECT_EQ(r.status, 1);
-  // The reason, with the file in the way, goes with the failure, before the
-  // question.
-  EXPECT_EQ(r.err, "index.htm: cannot rename\n[ index.htm ] (File exists: " + (folder / "INDEX.HTM").string() +
-                       ")\nStop here? [y/N] n (no terminal to ask)\n");
+  // One line, with the reason and the file in the way; no question that
+  // cannot be answered.
+  EXPECT_EQ(r.err, "zormin-cli: index.htm: cannot rename (File exists: " + (folder / "INDEX.HTM").string() + ")\n");
   EXPECT_EQ(Read("index.htm"), "other");
   EXPECT_TRUE(fs::exists(folder / "B.HTM"));
 
@@ -168,7 +176,7 @@ TEST_F(FolderCliTest, NamesRenamesAndFailsOnATakenName) {
   Write("c.htm");
   r = Cli({"names", "--upper", "--all", "--yes"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("[y/N] n (--yes: go on)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "zormin-cli: index.htm: cannot rename (File exists: " + (folder / "INDEX.HTM").string() + ")\n");
   EXPECT_TRUE(fs::exists(folder / "C.HTM"));
 }
 
@@ -181,7 +189,7 @@ TEST_F(FolderCliTest, ListingCutShortIsAFailure) {
   }
   const std::vector<std::string> strace = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=getdents64",
                                            "-e", "inject=getdents64:error=EIO:when=2"};
-  const std::string report = "zormin-cli: " + folder.string() + ": the folder was not read completely: Input/output error\n";
+  const std::string report = "zormin-cli: " + folder.string() + ": the folder was not read completely (Input/output error)\n";
   Write("a.htm");
   CliResult r = Cli({"list"}, true, strace);
   EXPECT_EQ(r.status, 1);
@@ -205,7 +213,7 @@ TEST_F(FolderCliTest, MessagesShowANameWithALineFeedEscaped) {
   fs::permissions(folder / "x\ny.htm", fs::perms(0444));
   const CliResult r = Cli({"run", "--lower", "--all"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "x\\ny.htm: " + testing::CliText(text::kReadOnly) + "\n");
+  EXPECT_EQ(r.err, "zormin-cli: x\\ny.htm: " + testing::CliText(text::kReadOnly) + "\n");
 }
 
 // Control characters in names never reach the terminal as they are: a line
@@ -232,12 +240,11 @@ TEST_F(FolderCliTest, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(r.out, listed);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shown);
-    // The renaming fails on a taken name; the message names the file twice,
-    // in front and inside the program's text.
+    // The renaming fails on a taken name; the message names the file.
     Write(MapNameCase(row.name, CaseMode::Upper), "taken");
     r = Cli({"names", "--upper", "--file", row.name});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.starts_with(row.shown + ": cannot rename\n[ " + row.shown + " ] (File exists: ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("zormin-cli: " + row.shown + ": cannot rename (File exists: ")) << r.err;
     EXPECT_EQ(r.err.find_first_of("\033\r\t\x7F\a"), std::string::npos) << r.err;
     fs::remove(folder / MapNameCase(row.name, CaseMode::Upper));
   }
@@ -275,22 +282,52 @@ TEST_F(FolderCliTest, UsageErrors) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // and where to read more
   }
   EXPECT_EQ(Cli({"list"}, false).status, 2);
-  // An empty FOLDER (an unset "$dir") or --subfolder names nothing: no
-  // silent empty list, no failure for every file.
+  // An empty FOLDER (an unset "$dir") names nothing: no silent empty list.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"list", ""}, {"run", "--lower", "--all", "--", ""}, {"names", "--upper", "--all", ""},
-        {"run", "--lower", "--all", "--subfolder", "", "web"}, {"run", "--lower", "--all", "--subfolder=", "web"}}) {
+       {std::vector<std::string>{"list", ""}, {"run", "--lower", "--all", "--", ""}, {"names", "--upper", "--all", ""}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const CliResult r = Cli(args, false);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
-    EXPECT_TRUE(r.err.ends_with(" needs a FOLDER\nTry 'zormin-cli --help'.\n") ||
-                r.err.starts_with("zormin-cli: --subfolder needs a value\n"))
-        << r.err;
+    EXPECT_TRUE(r.err.ends_with(" needs a FOLDER\nTry 'zormin-cli --help'.\n")) << r.err;
   }
   // A pattern with a wildcard is a pattern, whatever lies in the folder.
   testing::WriteFileBytes(dir() / "*.htm", "");
   EXPECT_EQ(Cli({"list", "--type", "*.htm"}).status, 0);
+}
+
+// A subfolder is one folder inside FOLDER: ".", "..", a name with "/" and an
+// empty name are refused before anything is written, with one message; a
+// subfolder that cannot be made is one message, not one for every file.
+TEST_F(FolderCliTest, SubfolderIsOneFolderThatCanBeMade) {
+  fs::create_directory(folder / "inner");
+  Write("a.htm");
+  Write("inner/a.htm", "<P>inner</P>\n");
+  const std::string outside = (dir() / "elsewhere").string();
+  for (const std::string& name : std::vector<std::string>{".", "..", "", "inner/..", "../web", "inner/", outside}) {
+    SCOPED_TRACE(name);
+    for (const std::string command : {"run", "tags"}) {
+      const CliResult r = command == "run" ? Cli({"run", "--lower", "--all", "--subfolder", name})
+                                           : Cli({"tags", "--lower", "--subfolder=" + name, (folder / "a.htm").string()},
+                                                 false);
+      EXPECT_EQ(r.status, 2) << command;
+      EXPECT_TRUE(r.err.starts_with("zormin-cli: --subfolder '" + name + "' is not one folder")) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // and where to read more
+    }
+    EXPECT_EQ(Read("a.htm"), "<Html></Html>\r\n");
+    EXPECT_EQ(Read("inner/a.htm"), "<P>inner</P>\n");
+    EXPECT_FALSE(fs::exists(outside));
+  }
+
+  Write("b.htm");
+  const std::string tooLong(300, 'n');  // a name the file system cannot hold, even for root
+  CliResult r = Cli({"run", "--lower", "--all", "--subfolder", tooLong});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zormin-cli: " + (folder / tooLong).string() + ": cannot make the folder (File name too long)\n");
+  r = Cli({"tags", "--lower", "--subfolder", tooLong, (folder / "a.htm").string(), (folder / "b.htm").string()}, false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zormin-cli: " + (folder / tooLong).string() + ": cannot make the folder (File name too long)\n");
+  EXPECT_EQ(Read("a.htm"), "<Html></Html>\r\n");
 }
 
 TEST_F(FolderCliTest, CommonSpellingsOfEachEncoding) {
@@ -310,14 +347,13 @@ TEST_F(FolderCliTest, RunSkipsBinaryFilesUnlessForced) {
   Write("p.png", png);
   CliResult r = Cli({"run", "--lower", "--all", "--type", "*.*", "--yes"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Every file of the folder is converted.\nAre they all HTML files? [y/N] y (--yes)\n"
-                   "p.png: not text: skipped\n");
+  EXPECT_EQ(r.err, "zormin-cli: p.png: not text: skipped\n");
   EXPECT_EQ(Read("a.htm"), "<html></html>\r\n");
   EXPECT_EQ(Read("p.png"), png);
 
   r = Cli({"run", "--lower", "--file", "p.png", "--type", "*.png"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "p.png: not text: skipped\n");
+  EXPECT_EQ(r.err, "zormin-cli: p.png: not text: skipped\n");
 
   r = Cli({"run", "--lower", "--all", "--type", "*.*", "--yes", "--force"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -426,7 +462,7 @@ TEST_F(FolderCliTest, QuietSilencesTheClosingMessageOnly) {
   Write("a.htm");
   CliResult r = Cli({"run", "--lower", "--all"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "the tags of all files are now lower case\n");
+  EXPECT_EQ(r.err, "zormin-cli: the tags of all files are now lower case\n");
   for (const char* option : {"--quiet", "-q"}) {
     Write("a.htm");
     r = Cli({"run", "--lower", "--all", option});
@@ -437,7 +473,7 @@ TEST_F(FolderCliTest, QuietSilencesTheClosingMessageOnly) {
   Write("p.htm", "\x89PNG\r\n\x1A\n\0\0"s);
   r = Cli({"run", "--lower", "--all", "--quiet"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "p.htm: not text: skipped\n");
+  EXPECT_EQ(r.err, "zormin-cli: p.htm: not text: skipped\n");
 }
 
 // On a terminal a run over several files shows "done/total name" on one line
