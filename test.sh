@@ -7,4 +7,6 @@ scripts/install-deps.sh
 scripts/build.sh
 cd build
 ctest --output-on-failure --timeout 600 --exclude-regex '^fault_sweep$'
-ctest --output-on-failure --verbose --tests-regex '^fault_sweep$' | sed -n 's/^[0-9]*: //p; /tests passed/p'
+echo "The fault sweep (a few minutes; a line about every 5% of its runs):"
+ctest --output-on-failure --verbose --tests-regex '^fault_sweep$' |
+  sed -u -n '/^[0-9]*: Test \(command\|timeout\)\|^[0-9]*: Working Directory/d; s/^[0-9]*: //p; /^[0-9]*% tests passed/p'

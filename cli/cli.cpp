@@ -314,7 +314,14 @@ bool TakeSubFolder(Args& args, const std::string& word, std::string& value) {
 
 bool MakeSubFolder(const std::filesystem::path& folder, bool& made, ConsoleSink& sink) {
   made = ::mkdir(folder.c_str(), 0777) == 0;
-  if (made || errno == EEXIST) return true;
+  if (made) return true;
+  if (errno == EEXIST) {
+    // There already: a folder (or a link to one) takes the copies, anything
+    // else is in the way of all of them.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+  }
   const std::error_code error(errno, std::generic_category());
   sink.EndRun();  // no progress line under the message
   std::cerr << "zormin-cli: " << ShowName(folder.native()) << ": " << _("cannot make the folder") << " ("

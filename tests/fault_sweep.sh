@@ -26,7 +26,21 @@ fi
 export LC_ALL=C
 umask 022
 work=$(mktemp -d "${TMPDIR:-/tmp}/zormin-sweep-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Stopped (a time limit, Ctrl-C): the workers stop too, and nothing is left.
+# A run a worker had started may still write for a moment: removing the
+# folder is tried again until it is gone (once gone, nothing makes it again).
+cleanup() {
+  trap '' INT TERM HUP  # a signal sent to the whole group arrives here again
+  kill $(jobs -p) 2>/dev/null
+  wait
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$work" 2>/dev/null
+    [ -e "$work" ] || break
+    sleep 0.5
+  done
+}
+trap 'exit 130' INT TERM HUP
+trap cleanup EXIT
 started=$SECONDS
 
 # The folder: an empty file, a 3 MB one-line file, NUL bytes, a Shift_JIS

@@ -328,6 +328,12 @@ TEST_F(FolderCliTest, SubfolderIsOneFolderThatCanBeMade) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zormin-cli: " + (folder / tooLong).string() + ": cannot make the folder (File name too long)\n");
   EXPECT_EQ(Read("a.htm"), "<Html></Html>\r\n");
+  // A file where the subfolder would be is in the way of every copy: one message.
+  Write("taken", "a file");
+  r = Cli({"run", "--lower", "--all", "--subfolder", "taken"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zormin-cli: " + (folder / "taken").string() + ": cannot make the folder (Not a directory)\n");
+  EXPECT_EQ(Read("taken"), "a file");
 }
 
 TEST_F(FolderCliTest, CommonSpellingsOfEachEncoding) {
