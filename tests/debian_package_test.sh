@@ -97,7 +97,10 @@ for deb in "${debs[@]}"; do
 done
 
 # Installed and removed for real, where dpkg may (root) and neither package
-# is installed already.
+# is installed already; one such test at a time on a machine (a lock).
+if [ -d /run/lock ] && [ "$(id -u)" -eq 0 ] && exec 9>>/run/lock/zormin-package-test.lock; then
+  flock --timeout 300 9 || echo "note: waited 5 minutes for another package test"
+fi
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W zormin-cli zormin >/dev/null 2>&1; then
   if dpkg -i "${debs[@]}" >"$root/dpkg.log" 2>&1; then
     [ "$(/usr/bin/zormin-cli --version)" = "zormin-cli $version" ] || fail "the installed zormin-cli does not run"
