@@ -4,6 +4,7 @@
 
 #include "app/legacy_text.h"
 #include "app/window_texts.h"
+#include "core/folder_name.h"
 #include "folder/conversion_run.h"
 #include "folder/name_case.h"
 
@@ -78,7 +79,10 @@ void ConvertDlgLogic::RefreshFileList() {
 // The working directory follows the selected folder; when the folder is gone
 // it stays where it was, and the folder is kept all the same.
 void ConvertDlgLogic::EnterFolder() {
-  if (!m_strFolder.empty()) (void)::chdir(m_strFolder.c_str());
+  if (!m_strFolder.empty() && ::chdir(m_strFolder.c_str()) != 0) {
+    // Nothing to say here: the list and the conversions reach the folder by
+    // its own path, and the list reports a folder that cannot be read.
+  }
   RefreshFileList();
 }
 
@@ -88,6 +92,13 @@ void ConvertDlgLogic::StartConversion() {
   // The name in the box is taken before anything else, even when the run
   // then stops for want of a folder.
   TakeSubFolderName();
+  // Copies go into one folder inside the chosen one, never over the files
+  // themselves or elsewhere: one message, and no run.
+  if (!m_controls.OverwriteChecked() && !IsOneFolderName(m_strSubFolder)) {
+    m_controls.Messages().ShowMessage(window_text::kSubFolderNotOneFolder, MessageButtons::Ok,
+                                      MessageIcon::Exclamation);
+    return;
+  }
   ConversionOptions options;
   options.folder = m_strFolder;
   options.fileType = m_strFileType;

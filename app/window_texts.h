@@ -42,6 +42,9 @@ inline constexpr std::array<std::string_view, 5> kFileTypes = {"*.htm", "*.html"
 // The window's own messages. "%1" stands for the limit in bytes.
 inline constexpr std::string_view kTooLong = "%1 文字以内で入力してください。";
 inline constexpr std::string_view kEditorNotStarted = "ｴﾃﾞｨﾀが起動できませんでした。";
+// A subfolder name that is not one folder inside the chosen one.
+inline constexpr std::string_view kSubFolderNotOneFolder =
+    "サブ・フォルダ名には、フォルダの名前を一つ入力してください。\n（「.」「..」、「/」を含む名前は使えません）";
 inline constexpr std::string_view kChooseFolderTitle = "ﾌｫﾙﾀﾞを選択して下さい";
 // The progress of a run over many files: "%1" the file's number, "%2" the
 // number of files, "%3" its name.

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "cli/progress_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "core/folder_name.h"
 #include "core/texts.h"
 
 namespace zormin::cli {
@@ -39,30 +41,75 @@ constexpr const char* kAbout = N_(
     "  zormin-cli --help | --version | COMMAND --help\n"
     "\n"
     "Tags are changed to upper or lower case: element and attribute names, not\n"
-    "text, quoted values, comments or script blocks. Files are written with CR LF\n"
-    "line ends unless --line-ends keep; a file is replaced only once its new\n"
-    "content is whole, and not at all when the conversion changes nothing.\n");
-constexpr const char* kOptions = N_(
+    "text, quoted values, comments or script blocks. Each line end is written as\n"
+    "it was read unless --line-ends crlf; a file is replaced only once its new\n"
+    "content is whole, and not at all when the conversion changes nothing.\n"
+    "'zormin-cli COMMAND --help' lists the options of COMMAND.\n");
+
+// The options of each command, in words about that command.
+constexpr const char* kTagsOptions = N_(
     "Options:\n"
-    "  --type PATTERN Which files of FOLDER are listed, as \"*.html\"; quote it, so\n"
-    "                 that the shell does not put file names in its place.\n"
-    "  --encoding E   auto (default), shift_jis (sjis, cp932), euc-jp (eucjp),\n"
+    "  --upper, --lower  The case the tags are given.\n"
+    "  --subfolder NAME  Write each converted FILE into NAME/ in the FILE's own\n"
+    "                 folder (made if missing) and leave FILE as it is. NAME is one\n"
+    "                 folder: not \".\", \"..\", or a name with \"/\".\n"
+    "  --encoding E   The encoding of the text or of every FILE: auto (default,\n"
+    "                 decided per file), shift_jis (sjis, cp932), euc-jp (eucjp),\n"
     "                 iso-2022-jp (jis) or utf-8 (utf8). The bytes of Japanese\n"
     "                 characters are never changed.\n"
+    "  --line-ends L  keep (default) writes each line end as it was read (LF stays\n"
+    "                 LF, CR LF stays CR LF); crlf writes every one as CR LF.\n"
+    "  --force        Convert a FILE that does not look like text too. Without it\n"
+    "                 a FILE with a NUL byte or another control byte that text\n"
+    "                 does not use in its first 32 KiB (an image, say) is skipped.\n"
+    "                 Standard input is converted as it is.\n"
+    "  --quiet, -q    No progress line over several FILEs; failures are still\n"
+    "                 reported. The progress line is shown on a terminal only.\n");
+constexpr const char* kListOptions = N_(
+    "Options:\n"
+    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
+    "                 \"*.html\"; quote it, so that the shell does not put file\n"
+    "                 names in its place.\n"
+    "  --null, -0     End each name with a NUL byte, not a line feed, and print it\n"
+    "                 as it is.\n");
+constexpr const char* kRunOptions = N_(
+    "Options:\n"
+    "  --upper, --lower  The case the tags are given.\n"
+    "  --all          Convert every listed file.\n"
+    "  --file NAME    Convert the listed file NAME only.\n"
+    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
+    "                 \"*.html\"; quote it, so that the shell does not put file\n"
+    "                 names in its place.\n"
+    "  --subfolder NAME  Write the converted files into NAME/ in FOLDER (made if\n"
+    "                 missing) and leave the files as they are. NAME is one\n"
+    "                 folder: not \".\", \"..\", or a name with \"/\".\n"
+    "  --encoding E   The encoding of the files: auto (default, decided per\n"
+    "                 file), shift_jis (sjis, cp932), euc-jp (eucjp), iso-2022-jp\n"
+    "                 (jis) or utf-8 (utf8). The bytes of Japanese characters are\n"
+    "                 never changed.\n"
+    "  --line-ends L  keep (default) writes each line end as it was read (LF stays\n"
+    "                 LF, CR LF stays CR LF); crlf writes every one as CR LF.\n"
     "  --force        Convert files that do not look like text too. Without it a\n"
     "                 file with a NUL byte or another control byte that text does\n"
     "                 not use in its first 32 KiB (an image, say) is skipped.\n"
-    "  --line-ends L  crlf (default) writes every line end as CR LF; keep writes\n"
-    "                 each as it was read (LF stays LF, CR LF stays CR LF).\n"
-    "  --yes          Answer every question so that the work goes on: convert\n"
-    "                 with type \"*.*\", go on after a rename that failed.\n"
+    "  --yes          Convert with type \"*.*\" without asking whether every file\n"
+    "                 is an HTML file.\n"
     "  --quiet, -q    No progress line and no closing message; failures are still\n"
-    "                 reported. The progress line is shown on a terminal only.\n"
-    "  --null, -0     (list) End each name with a NUL byte, not a line feed, and\n"
-    "                 print it as it is.\n"
-    "\n"
-    "Messages go to standard error, with the system's reason where there is one,\n"
-    "in English, or in Japanese under a Japanese locale (LANG=ja_JP.UTF-8).\n"
+    "                 reported. The progress line is shown on a terminal only.\n");
+constexpr const char* kNamesOptions = N_(
+    "Options:\n"
+    "  --upper, --lower  The case the file names are given.\n"
+    "  --all          Rename every listed file.\n"
+    "  --file NAME    Rename the listed file NAME only.\n"
+    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
+    "                 \"*.html\"; quote it, so that the shell does not put file\n"
+    "                 names in its place.\n"
+    "  --yes          Go on after a rename that failed, without asking.\n"
+    "  --quiet, -q    No progress line and no closing message; failures are still\n"
+    "                 reported. The progress line is shown on a terminal only.\n");
+constexpr const char* kMessagesAndStatus = N_(
+    "Messages go to standard error as \"zormin-cli: NAME: what (reason)\", in\n"
+    "English, or in Japanese under a Japanese locale (LANG=ja_JP.UTF-8).\n"
     "In the list and in messages a line feed in a name is shown as \\n, a\n"
     "backslash as \\\\, and any other control character as \\xNN.\n"
     "\n"
@@ -80,14 +127,19 @@ int PrintUsage(std::string_view command) {
   if (command == "run" || command.empty()) usage.append(_(kRunUsage));
   if (command == "names" || command.empty()) usage.append(_(kNamesUsage));
   if (command.empty()) usage.append(_(kAbout));
-  usage.append("\n").append(_(kOptions));
+  usage.append("\n");
+  if (command == "tags") usage.append(_(kTagsOptions)).append("\n");
+  if (command == "list") usage.append(_(kListOptions)).append("\n");
+  if (command == "run") usage.append(_(kRunOptions)).append("\n");
+  if (command == "names") usage.append(_(kNamesOptions)).append("\n");
+  usage.append(_(kMessagesAndStatus));
   return PrintOut(usage);
 }
 
 int PrintOut(std::string_view text) {
   if (WriteFull(STDOUT_FILENO, text.data(), text.size())) return kExitOk;
   const std::error_code error(errno, std::generic_category());
-  std::cerr << "zormin-cli: " << _("cannot write to standard output") << ": " << error.message() << '\n';
+  std::cerr << "zormin-cli: " << _("cannot write to standard output") << " (" << error.message() << ")\n";
   return kExitFailed;
 }
 
@@ -139,42 +191,89 @@ bool IsClosingMessage(std::string_view text) {
   return text == text::kAllConvertedLower || text == text::kAllConvertedUpper ||
          text == text::kSelectedConvertedLower || text == text::kSelectedConvertedUpper;
 }
-}  // namespace
 
-MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
-  m_progress.Clear();
-  if (m_quiet && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
-  std::string line;
-  if (!m_subject.empty()) line.append(m_subject).append(": ");
-  if (m_listed && text == text::kNoFiles) {
-    line.append(FillIn(_("no %s files in %s (use --type)"), {m_listed->fileType, m_listed->folder}));
-  } else {
-    line.append(LocalText(text, ShowName));
+// What the closing message says of a run that wrote copies into a subfolder,
+// the subfolder being its NAME.
+std::string ClosingForCopies(std::string_view text) {
+  if (text == text::kAllConvertedLower) return _("all files copied here with lower-case tags");
+  if (text == text::kAllConvertedUpper) return _("all files copied here with upper-case tags");
+  if (text == text::kSelectedConvertedLower) return _("the file copied here with lower-case tags");
+  return _("the file copied here with upper-case tags");
+}
+
+// Whether `text` is the core's message of a failed rename (the name filled in).
+bool IsRenameFailure(std::string_view text, std::string_view form) {
+  const std::size_t at = form.find("%s");
+  return text.size() >= form.size() - 2 && text.starts_with(form.substr(0, at)) && text.ends_with(form.substr(at + 2));
+}
+
+// A message of several lines on one line.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
   }
-  if (!m_cause.empty()) {
-    // The reason goes with what failed, before the question it leads to.
-    const std::size_t question = buttons == MessageButtons::YesNo ? line.rfind('\n') : std::string::npos;
-    line.insert(question == std::string::npos ? line.size() : question, " (" + m_cause + ")");
-  }
-  m_cause.clear();
-  if (buttons == MessageButtons::Ok) {
-    std::cerr << line << '\n' << std::flush;
-    return MessageAnswer::Ok;
-  }
-  if (m_onYes) {
-    std::cerr << line << (*m_onYes == MessageAnswer::Yes ? " [y/N] y " : " [y/N] n ")
-              << (*m_onYes == MessageAnswer::Yes ? _("(--yes)") : _("(--yes: go on)")) << '\n' << std::flush;
-    return *m_onYes;
-  }
-  if (::isatty(STDIN_FILENO) == 0) {
-    std::cerr << line << " [y/N] n " << _("(no terminal to ask)") << '\n' << std::flush;
-    return MessageAnswer::No;
-  }
-  std::cerr << line << " [y/N] " << std::flush;
+  return text;
+}
+
+// Reads y or n from the terminal: No unless a yes.
+MessageAnswer AskTheTerminal(const std::string& question) {
+  std::cerr << "zormin-cli: " << question << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return MessageAnswer::No;
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES") ? MessageAnswer::Yes
                                                                                 : MessageAnswer::No;
+}
+}  // namespace
+
+// Every message is one line, "zormin-cli: NAME: what (reason)", NAME being
+// the file or folder it is about where there is one. A question follows on a
+// line of its own, and only where it can be answered: on a terminal.
+MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
+  m_progress.Clear();
+  if (m_quiet && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
+  std::string name = m_subject;
+  std::string what;
+  std::string question;  // for Yes/No
+  if (m_listed && text == text::kNoFiles) {
+    what = FillIn(_("no %s files in %s (use --type)"), {m_listed->fileType, m_listed->folder});
+  } else if (IsRenameFailure(text, text::kRenameFailed) || IsRenameFailure(text, text::kRenameFailedStop)) {
+    what = _("cannot rename");  // the name is NAME
+    if (buttons == MessageButtons::YesNo) question = _("Stop here?");
+  } else if (buttons == MessageButtons::YesNo) {
+    question = OneLine(LocalText(text, ShowName));
+  } else if (m_subFolder && IsClosingMessage(text)) {
+    name = *m_subFolder;
+    what = ClosingForCopies(text);
+  } else {
+    what = OneLine(LocalText(text, ShowName));
+  }
+  if (!what.empty()) {
+    std::string line = "zormin-cli: ";
+    if (!name.empty()) line.append(name).append(": ");
+    line.append(what);
+    if (!m_cause.empty()) line.append(" (").append(m_cause).append(")");
+    std::cerr << line << '\n' << std::flush;
+  }
+  m_cause.clear();
+  if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+  if (m_onYes) return *m_onYes;  // --yes has answered already
+  if (::isatty(STDIN_FILENO) != 0) return AskTheTerminal(question);
+  // No one to ask: the answer is No. That stops a run over every file of
+  // type "*.*", which is then said; after a failed rename the work goes on.
+  if (text == text::kConfirmAllFiles) {
+    std::cerr << "zormin-cli: "
+              << (m_listed ? FillIn(_("%s: type \"%s\" converts every file: give --yes if they are all HTML files"),
+                                    {m_listed->folder, m_listed->fileType})
+                           : std::string(_("give --yes if they are all HTML files")))
+              << " (" << _("no terminal to ask") << ")\n"
+              << std::flush;
+  }
+  return MessageAnswer::No;
+}
+
+void ConsoleSink::NameTheSubFolder(std::string_view shown) {
+  m_subFolder = std::string(shown);
+  if (!m_subFolder->ends_with('/')) m_subFolder->push_back('/');
 }
 
 void ConsoleSink::NameTheList(std::string_view fileType, std::string_view folder) {
@@ -207,8 +306,26 @@ bool TakeValue(Args& args, const std::string& word, std::string_view option, std
 
 bool TakeSubFolder(Args& args, const std::string& word, std::string& value) {
   if (!TakeValue(args, word, "--subfolder", value)) return false;
-  if (!value.empty()) return true;
-  UsageError(FillIn(_("%s needs a value"), {"--subfolder"}));
+  if (IsOneFolderName(value)) return true;
+  UsageError(FillIn(_("--subfolder '%s' is not one folder: a name without '/', and not '.' or '..'"),
+                    {ShowName(value)}));
+  return false;
+}
+
+bool MakeSubFolder(const std::filesystem::path& folder, bool& made, ConsoleSink& sink) {
+  made = ::mkdir(folder.c_str(), 0777) == 0;
+  if (made) return true;
+  if (errno == EEXIST) {
+    // There already: a folder (or a link to one) takes the copies, anything
+    // else is in the way of all of them.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+  }
+  const std::error_code error(errno, std::generic_category());
+  sink.EndRun();  // no progress line under the message
+  std::cerr << "zormin-cli: " << ShowName(folder.native()) << ": " << _("cannot make the folder") << " ("
+            << error.message() << ")\n";
   return false;
 }
 

@@ -2,6 +2,7 @@
 // The command-line front end: the same core as the window, for scripts.
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Messages go to standard error, in the user's language, after the name of
-// the file they are about and followed by the system's reason where the core
-// noted one. A Yes/No
-// question is answered by --yes (with the answer that lets the work go on),
-// asked on the terminal when standard input is one, and otherwise answered No.
+// Messages go to standard error, in the user's language, one line each:
+// "zormin-cli: NAME: what (reason)", with the name of the file they are about
+// and the system's reason where the core noted one. A Yes/No question is
+// answered by --yes (with the answer that lets the work go on), asked on the
+// terminal when standard input is one, and otherwise answered No.
 // A run over every file shows its progress on a terminal (see ProgressLine).
 // --quiet silences the progress and the closing message, not the failures.
 class ConsoleSink : public MessageSink {
@@ -42,6 +43,9 @@ class ConsoleSink : public MessageSink {
   // The file type and folder of the list a run or renaming works on: a list
   // with no files is then reported with both named.
   void NameTheList(std::string_view fileType, std::string_view folder);
+  // The subfolder (as shown) a run writes its copies into: the closing
+  // message names it.
+  void NameTheSubFolder(std::string_view shown);
 
  private:
   struct Listed {
@@ -54,6 +58,7 @@ class ConsoleSink : public MessageSink {
   std::string m_subject;
   std::string m_cause;
   std::optional<Listed> m_listed;
+  std::optional<std::string> m_subFolder;
 };
 
 // A name as the command line prints it, one to a line: a line feed is shown
@@ -88,8 +93,11 @@ int PrintOut(std::string_view text);
 // `word` is the option just taken; false (after a usage message) when missing.
 bool TakeValue(Args& args, const std::string& word, std::string_view option, std::string& value);
 bool IsOption(const std::string& word, std::string_view option);
-// The value of --subfolder, which must name a folder: not empty.
+// The value of --subfolder, which must name one folder (IsOneFolderName).
 bool TakeSubFolder(Args& args, const std::string& word, std::string& value);
+// Makes the subfolder the copies go into, unless it is there: false after
+// one message saying why it cannot be made. `made`: it was made now.
+bool MakeSubFolder(const std::filesystem::path& folder, bool& made, ConsoleSink& sink);
 
 // The values of --encoding and --line-ends, read and checked; false (after a
 // usage message) when missing or unknown.

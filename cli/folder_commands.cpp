@@ -28,7 +28,7 @@ struct FolderArgs {
   std::optional<std::string> file;
   std::optional<std::string> subFolder;
   Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::CrLf;
+  LineEnds lineEnds = LineEnds::Keep;
   bool yes = false;
   bool force = false;
   bool quiet = false;
@@ -125,11 +125,14 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
   return true;
 }
 
-// "zormin-cli: FOLDER: [WHAT: ]REASON"
+// "zormin-cli: FOLDER: WHAT (REASON)", or "zormin-cli: FOLDER: REASON"
 void ReportFolder(const std::string& folder, std::string_view what, const std::error_code& error) {
   std::cerr << "zormin-cli: " << ShowName(folder) << ": ";
-  if (!what.empty()) std::cerr << what << ": ";
-  std::cerr << error.message() << '\n';
+  if (what.empty()) {
+    std::cerr << error.message() << '\n';
+  } else {
+    std::cerr << what << " (" << error.message() << ")\n";
+  }
 }
 
 // The list as the window would show it, with the entry named by --file
@@ -189,8 +192,8 @@ int RunList(Args args) {
     out.push_back(parsed.null ? '\0' : '\n');
   }
   if (!WriteFull(STDOUT_FILENO, out.data(), out.size())) {
-    std::cerr << "zormin-cli: " << _("cannot write the list") << ": "
-              << std::error_code(errno, std::generic_category()).message() << '\n';
+    std::cerr << "zormin-cli: " << _("cannot write the list") << " ("
+              << std::error_code(errno, std::generic_category()).message() << ")\n";
     return kExitFailed;
   }
   return FinalStatus(parsed, read, true);
@@ -215,7 +218,16 @@ int RunRun(Args args) {
   // --yes confirms a run over every file of type "*.*".
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
+  // A subfolder that cannot be made is said once, before any file is tried;
+  // one made here for a run that then does nothing goes again.
+  bool madeSubFolder = false;
+  const std::filesystem::path subFolder = std::filesystem::path(*parsed.folder) / options.subFolder;
+  if (parsed.subFolder) {
+    sink.NameTheSubFolder(ShowName(subFolder.native()));
+    if (!list.names().empty() && !MakeSubFolder(subFolder, madeSubFolder, sink)) return kExitFailed;
+  }
   const bool converted = StartConversion(options, list, sink) == ConversionOutcome::Converted;
+  if (madeSubFolder) ::rmdir(subFolder.c_str());  // only if nothing went into it
   sink.EndRun();
   return FinalStatus(parsed, read, converted);
 }

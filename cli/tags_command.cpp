@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "cli/cli.h"
 #include "convert/convert_file.h"
@@ -15,7 +16,7 @@ int RunTags(Args args) {
   std::optional<CaseMode> mode;
   std::optional<std::string> subFolder;
   Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::CrLf;
+  LineEnds lineEnds = LineEnds::Keep;
   bool force = false;
   bool quiet = false;
   std::vector<std::string> files;
@@ -85,6 +86,8 @@ int RunTags(Args args) {
   options.skipBinary = !force;
   ConsoleSink sink(std::nullopt, quiet);
   int status = kExitOk;
+  // Subfolders that could not be made: said once each, their files not tried.
+  std::set<std::filesystem::path> notMade;
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
     const std::filesystem::path path(file);
@@ -98,6 +101,15 @@ int RunTags(Args args) {
     }
     sink.BeginFile(file);
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (subFolder) {
+      const std::filesystem::path copies = path.has_parent_path() ? folder / *subFolder : std::filesystem::path(*subFolder);
+      bool made = false;
+      if (notMade.contains(copies) || !MakeSubFolder(copies, made, sink)) {
+        notMade.insert(copies);
+        status = kExitFailed;
+        continue;
+      }
+    }
     if (ConvertFile(folder, path.filename().string(), *mode, options, sink) != ConvertResult::Converted) {
       status = kExitFailed;
     }

@@ -32,7 +32,7 @@ struct ConvertOptions {
   bool overwrite = true;                // false: write a copy into `subFolder`
   std::string subFolder{kDefaultSubFolder};  // created in the folder if missing
   Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::CrLf;
+  LineEnds lineEnds = LineEnds::Keep;
   // Leave a file alone that does not look like text (LooksBinary). The
   // command line skips such files; the window converts what it lists.
   bool skipBinary = false;

@@ -28,7 +28,7 @@ enum class LineEnds { CrLf, Keep };
 // first failed write is remembered and nothing more is written after it.
 class TextWriter {
  public:
-  explicit TextWriter(int fd, LineEnds lineEnds = LineEnds::CrLf, std::size_t bufferSize = 256 * 1024);
+  explicit TextWriter(int fd, LineEnds lineEnds = LineEnds::Keep, std::size_t bufferSize = 256 * 1024);
   void Write(std::span<const char> bytes);
   bool Flush();
   bool failed() const { return m_failed; }
@@ -75,7 +75,7 @@ enum class StreamStatus { Ok, ReadFailed, WriteFailed };
 
 struct TextConvertOptions {
   Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::CrLf;
+  LineEnds lineEnds = LineEnds::Keep;
   // Input is read in blocks of this size (at least 512); tests make it small
   // to cut chunks and characters at every place.
   std::size_t blockSize = 256 * 1024;

@@ -25,7 +25,7 @@ struct ConversionOptions {
   bool allFiles = false;                 // false: the selected entry only
   bool overwrite = true;                 // false: copies into `subFolder`
   Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::CrLf;
+  LineEnds lineEnds = LineEnds::Keep;
   bool skipBinary = false;               // see ConvertOptions
 };
 

@@ -1,28 +1,112 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file_io.h"
+#include <cerrno>
+#include <cstdlib>
 
 namespace zormin {
 
 namespace fs = std::filesystem;
 
-SettingsFile::SettingsFile() {
-  std::error_code ec;
-  const fs::path directory = fs::current_path(ec);
-  if (!ec) m_path = directory / kSettingsFileName;
+namespace {
+
+const std::string kName(kSettingsFileName);
+
+// Opens `name` in `folder` without following a symbolic link, unless the
+// link belongs to the user: a link that someone else put there is never
+// followed. -1 with errno set when it cannot be opened.
+int OpenNotFollowingOthersLinks(int folder, const char* name, int flags) {
+  const int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
+  struct stat link {};
+  if (::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()) {
+    errno = ELOOP;
+    return -1;
+  }
+  return ::openat(folder, name, flags | O_CLOEXEC);
 }
 
-SettingsFile::SettingsFile(const fs::path& directory) : m_path(directory / kSettingsFileName) {}
+// Makes `folder` and its missing parents, each for the user alone, as the
+// configuration folders of a user are made.
+void MakeFolders(const fs::path& folder) {
+  fs::path made;
+  for (const fs::path& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+}
+
+// Whether the user may change the file `name` of `folder`: it has a write
+// permission bit and the system grants write access (as root every write is
+// allowed, so the bits are looked at too).
+bool MayChange(int folder, const char* name, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 || errno == EROFS;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(const fs::path& folder)
+    : m_path(folder / kName), m_folderPath(folder), m_folder(std::make_shared<UniqueFd>()) {
+  // Opened now, so that the file stays in this folder whatever happens to
+  // the path later.
+  *m_folder = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+fs::path SettingsFile::ConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // A relative path is no configuration folder: it would move with the
+  // working directory.
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const struct passwd* user = ::getpwuid(::geteuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] != '/') return {};
+  return fs::path(home) / ".config";
+}
+
+SettingsFile SettingsFile::Locate(const fs::path& startFolder, const fs::path& configHome) {
+  if (!startFolder.empty()) {
+    SettingsFile start(startFolder);
+    struct stat st {};
+    const int folder = start.m_folder->get();
+    if (folder >= 0 && ::fstatat(folder, kName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && st.st_uid == ::geteuid()))) {
+      return start;
+    }
+  }
+  if (configHome.empty()) return SettingsFile();
+  return SettingsFile(configHome / kSettingsFolderName);
+}
+
+SettingsFile SettingsFile::AtStart() {
+  std::error_code ec;
+  const fs::path start = fs::current_path(ec);
+  return Locate(ec ? fs::path() : start, ConfigHome());
+}
+
+int SettingsFile::Folder(bool make) const {
+  if (!m_folder) return -1;
+  if (!*m_folder && make) {
+    MakeFolders(m_folderPath);
+    *m_folder = UniqueFd(::open(m_folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  return m_folder->get();
+}
 
 std::optional<std::string> SettingsFile::Read() const {
-  if (m_path.empty()) return std::nullopt;
+  const int folder = Folder(false);
+  if (folder < 0) return std::nullopt;
   // Not blocking on a FIFO, and insisting on a regular file, keeps a strange
   // "settings file" from hanging the start.
-  UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(OpenNotFollowingOthersLinks(folder, kName.c_str(), O_RDONLY | O_NONBLOCK));
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
@@ -45,18 +129,50 @@ std::optional<std::string> SettingsFile::Read() const {
   return line;
 }
 
-void SettingsFile::Write(std::string_view folder) const {
-  if (m_path.empty()) return;
-  ReplaceTarget target;
-  if (!ResolveReplaceTarget(m_path, target)) return;
-  if (target.exists && (!S_ISREG(target.st.st_mode) || !IsWritableFile(target.path, target.st))) return;
-  std::string content(folder);
+void SettingsFile::Write(std::string_view folderPath) const {
+  const int folder = Folder(true);
+  if (folder < 0) return;
+  std::string content(folderPath);
   content.append("\r\n");
-  ReplacementFile file;
-  const std::string tempName = std::string(kSettingsFileName) + "." + std::to_string(::getpid()) + ".tmp";
-  if (!file.Create(target, tempName)) return;
-  if (!WriteFull(file.fd(), content.data(), content.size())) return;  // the destructor removes the temporary file
-  (void)file.Commit();
+
+  struct stat old {};
+  const bool exists = ::fstatat(folder, kName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return;
+  if (exists && S_ISLNK(old.st_mode)) {
+    // The user's own link (a settings file kept elsewhere) leads to the file
+    // that is replaced; a link of someone else's is left alone, and so is
+    // what it leads to.
+    if (old.st_uid != ::geteuid()) return;
+    ReplaceTarget target;
+    if (!ResolveReplaceTarget(m_path, target)) return;
+    if (target.exists && (!S_ISREG(target.st.st_mode) || !IsWritableFile(target.path, target.st))) return;
+    ReplacementFile file;
+    const std::string tempName = kName + "." + std::to_string(::getpid()) + ".tmp";
+    if (!file.Create(target, tempName)) return;
+    if (!WriteFull(file.fd(), content.data(), content.size())) return;  // the destructor removes the temporary file
+    (void)file.Commit();
+    return;
+  }
+  if (exists && (!S_ISREG(old.st_mode) || !MayChange(folder, kName.c_str(), old))) return;
+
+  // A new file beside the old one, renamed over it once it is whole: a
+  // failure on the way leaves the old file as it was.
+  const std::string tempName = kName + "." + std::to_string(::getpid()) + ".tmp";
+  // A new file gets a new file's default mode; a replacement is kept from
+  // others until it has the old file's owner, group and mode.
+  UniqueFd temp(
+      ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666));
+  if (!temp) return;
+  bool ok = WriteFull(temp.get(), content.data(), content.size());
+  if (ok && exists) {
+    // The replaced file's owner, group and mode, or no replacement.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) ok = ::fchown(temp.get(), old.st_uid, old.st_gid) == 0;
+    ok = ok && ::fchmod(temp.get(), old.st_mode & 07777) == 0;
+  }
+  ok = ok && ::fsync(temp.get()) == 0;
+  ok = temp.Close() && ok;
+  ok = ok && ::renameat(folder, tempName.c_str(), folder, kName.c_str()) == 0;
+  if (!ok) ::unlinkat(folder, tempName.c_str(), 0);
 }
 
 }  // namespace zormin

@@ -51,19 +51,27 @@ TEST_F(CliLanguageTest, EachCommandSpeaksEnglishOrTheProgramsJapanese) {
   const std::string usage = "Try 'zormin-cli --help'.\n";
   const std::string usageJa = "'zormin-cli --help' で使い方を表示します。\n";
   const Row rows[] = {
-      {{"run", "--lower", "--all", "web"}, 0, "the tags of all files are now lower case\n",
-       Line(text::kAllConvertedLower)},
-      {{"run", "--upper", "--file", "a.htm", "web"}, 0, "the tags of the file are now upper case\n",
-       Line(text::kSelectedConvertedUpper)},
+      {{"run", "--lower", "--all", "web"}, 0, "zormin-cli: the tags of all files are now lower case\n",
+       "zormin-cli: " + Line(text::kAllConvertedLower)},
+      {{"run", "--upper", "--file", "a.htm", "web"}, 0, "zormin-cli: the tags of the file are now upper case\n",
+       "zormin-cli: " + Line(text::kSelectedConvertedUpper)},
+      {{"run", "--lower", "--all", "--subfolder", "NewFolder", "web"}, 0,
+       "zormin-cli: web/NewFolder/: all files copied here with lower-case tags\n",
+       "zormin-cli: web/NewFolder/: 全てのファイルの<タグ>を小文字に変換して、ここに書きました\n"},
       {{"run", "--lower", "--all", "--type", "*.*", "web"}, 1,
-       "Every file of the folder is converted.\nAre they all HTML files? [y/N] n (no terminal to ask)\n",
-       std::string(text::kConfirmAllFiles) + " [y/N] n (尋ねる端末がありません)\n"},
-      {{"run", "--lower", "--all", "--type", "*.gif", "web"}, 1, "no *.gif files in web/ (use --type)\n",
-       std::string(text::kNoFiles) + "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
-      {{"names", "--upper", "--all", "--type", "*.gif", "web/"}, 1, "no *.gif files in web/ (use --type)\n",
-       std::string(text::kNoFiles) + "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
+       "zormin-cli: web/: type \"*.*\" converts every file: give --yes if they are all HTML files (no terminal to "
+       "ask)\n",
+       "zormin-cli: web/: 種類 \"*.*\" では全てのファイルを変換します。全て HTML ファイルなら --yes を指定してください "
+       "(尋ねる端末がありません)\n"},
+      {{"run", "--lower", "--all", "--type", "*.gif", "web"}, 1, "zormin-cli: no *.gif files in web/ (use --type)\n",
+       "zormin-cli: " + std::string(text::kNoFiles) +
+           "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
+      {{"names", "--upper", "--all", "--type", "*.gif", "web/"}, 1, "zormin-cli: no *.gif files in web/ (use --type)\n",
+       "zormin-cli: " + std::string(text::kNoFiles) +
+           "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
       {{"names", "--upper", "--file", "b.htm", "web"}, 0, "", ""},
-      {{"tags", "--lower", "web/p.png"}, 1, "web/p.png: not text: skipped\n", "web/p.png: " + Line(text::kNotText)},
+      {{"tags", "--lower", "web/p.png"}, 1, "zormin-cli: web/p.png: not text: skipped\n",
+       "zormin-cli: web/p.png: " + Line(text::kNotText)},
       {{"list", "web", "web"}, 2, "zormin-cli: list takes one FOLDER\n" + usage,
        "zormin-cli: list に指定できる FOLDER は一つです\n" + usageJa},
       {{"run", "--lower", "web"}, 2, "zormin-cli: run needs --all or --file NAME\n" + usage,
@@ -93,10 +101,11 @@ TEST_F(CliLanguageTest, RenameFailureAndUsageInBothLanguages) {
   WriteFileBytes(dir() / "web" / "A.HTM", "b");
   auto r = Cli("C.UTF-8", {"names", "--upper", "--file", "a.htm", "web"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.starts_with("a.htm: cannot rename\n[ a.htm ] (")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("zormin-cli: a.htm: cannot rename (")) << r.err;
   r = Cli("ja_JP.UTF-8", {"names", "--upper", "--file", "a.htm", "web"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.starts_with("a.htm: " + cli::FillIn(text::kRenameFailed, {"a.htm"}) + " (")) << r.err;
+  // The window's words, on one line: the name stands in front.
+  EXPECT_TRUE(r.err.starts_with("zormin-cli: a.htm: リネームできませんでした。 (")) << r.err;
 
   for (const char* command : {"tags", "list", "run", "names"}) {
     SCOPED_TRACE(command);

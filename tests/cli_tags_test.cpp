@@ -55,15 +55,15 @@ TEST_F(CliTagsTest, GoesOnAfterAFailedFileAndReportsIt) {
   // An empty word names no file (not the folder it would be taken for).
   const auto result = RunProcess({ZORMIN_CLI, "tags", "--lower", "a.htm", "missing.htm", "", "b.htm"}, {}, dir());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "missing.htm: " + testing::CliText(text::kInputNotOpened) +
-                            " (No such file or directory)\n'': " + testing::CliText(text::kInputNotOpened) +
+  EXPECT_EQ(result.err, "zormin-cli: missing.htm: " + testing::CliText(text::kInputNotOpened) +
+                            " (No such file or directory)\nzormin-cli: '': " + testing::CliText(text::kInputNotOpened) +
                             " (No such file or directory)\n");
-  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), "<a>\r\n");
-  EXPECT_EQ(ReadFileBytes(dir() / "b.htm"), "<b>\r\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), "<a>\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "b.htm"), "<b>\n");
 
   const auto copies = RunProcess({ZORMIN_CLI, "tags", "--upper", "--subfolder=out", "a.htm"}, {}, dir());
   EXPECT_EQ(copies.exitCode, 0) << copies.err;
-  EXPECT_EQ(ReadFileBytes(dir() / "out" / "a.htm"), "<A>\r\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "out" / "a.htm"), "<A>\n");
 }
 
 // Files named on the command line that are not text are skipped, each with
@@ -77,31 +77,44 @@ TEST_F(CliTagsTest, SkipsBinaryFilesUnlessForced) {
   WriteFileBytes(dir() / "old.htm", "<P>\x1B$B$3\x1B(B</P>\n\x1A");
   auto result = RunProcess({ZORMIN_CLI, "tags", "--lower", "a.png", "nul.htm", "old.htm"}, {}, dir());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "a.png: not text: skipped\nnul.htm: not text: skipped\n");
+  EXPECT_EQ(result.err, "zormin-cli: a.png: not text: skipped\nzormin-cli: nul.htm: not text: skipped\n");
   EXPECT_EQ(ReadFileBytes(dir() / "a.png"), png);
   EXPECT_EQ(ReadFileBytes(dir() / "nul.htm"), nul);
-  EXPECT_EQ(ReadFileBytes(dir() / "old.htm"), "<p>\x1B$B$3\x1B(B</p>\r\n\x1A");
+  EXPECT_EQ(ReadFileBytes(dir() / "old.htm"), "<p>\x1B$B$3\x1B(B</p>\n\x1A");
 
-  EXPECT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower", "-"}, nul).out, "<p>a\0b</p>\r\n"s);
+  EXPECT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower", "-"}, nul).out, "<p>a\0b</p>\n"s);
   result = RunProcess({ZORMIN_CLI, "tags", "--lower", "--force", "a.png", "nul.htm"}, {}, dir());
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(ReadFileBytes(dir() / "nul.htm"), "<p>a\0b</p>\r\n"s);
+  EXPECT_EQ(ReadFileBytes(dir() / "nul.htm"), "<p>a\0b</p>\n"s);
   EXPECT_NE(ReadFileBytes(dir() / "a.png"), png);
 }
 
 // With no FILE and a terminal for standard input, tags says what it would
 // read instead of waiting in silence; "-" reads the terminal all the same.
-// --line-ends keep, as a filter and in place: every line end as it was read.
-TEST_F(CliTagsTest, KeepsLineEndsWhenAsked) {
-  const std::string input = "<A>\n<B>\r\n<I>\r<U>", kept = "<a>\n<b>\r\n<i>\r<u>";
-  const auto filtered = RunProcess({ZORMIN_CLI, "tags", "--lower", "--line-ends", "keep"}, input);
-  EXPECT_EQ(filtered.exitCode, 0) << filtered.err;
-  EXPECT_EQ(filtered.out, kept);
+// As a filter and in place, every line end stays as it was read, unless
+// --line-ends crlf asks for CR LF everywhere; "keep" is taken too.
+TEST_F(CliTagsTest, KeepsLineEndsUnlessAskedForCrLf) {
+  const std::string input = "<A>\n<B>\r\n<I>\r<U>", kept = "<a>\n<b>\r\n<i>\r<u>",
+                    crlf = "<a>\r\n<b>\r\n<i>\r<u>";
+  const struct {
+    std::vector<std::string> options;
+    std::string expected;
+  } rows[] = {{{}, kept}, {{"--line-ends", "keep"}, kept}, {{"--line-ends=crlf"}, crlf}};
   const auto file = dir() / "a.htm";
-  WriteFileBytes(file, input);
-  const auto inPlace = RunProcess({ZORMIN_CLI, "tags", "--lower", "--line-ends=keep", file.string()});
-  EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err;
-  EXPECT_EQ(ReadFileBytes(file), kept);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.options));
+    std::vector<std::string> filter = {ZORMIN_CLI, "tags", "--lower"};
+    filter.insert(filter.end(), row.options.begin(), row.options.end());
+    const auto filtered = RunProcess(filter, input);
+    EXPECT_EQ(filtered.exitCode, 0) << filtered.err;
+    EXPECT_EQ(filtered.out, row.expected);
+    WriteFileBytes(file, input);
+    std::vector<std::string> inPlace = filter;
+    inPlace.push_back(file.string());
+    const auto result = RunProcess(inPlace);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(file), row.expected);
+  }
 }
 
 // The progress line never wraps, and never cuts a character in two.
@@ -122,6 +135,39 @@ TEST(ProgressText, FitsTheTerminal) {
     SCOPED_TRACE(row.columns);
     EXPECT_EQ(cli::ProgressText(3, 10, row.name, row.columns), row.expected);
   }
+}
+
+// On a terminal the question after a failed rename is asked, on a line of its
+// own after the failure, and a "y" stops the renaming there.
+TEST_F(CliTagsTest, RenameQuestionIsAskedOnATerminal) {
+  WriteFileBytes(dir() / "a.htm", "a");
+  WriteFileBytes(dir() / "A.HTM", "taken");
+  WriteFileBytes(dir() / "b.htm", "b");
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  ASSERT_EQ(write(master, "y\n", 2), 2);
+  const int err = memfd_create("stderr", 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(terminal.c_str(), O_RDONLY);
+    dup2(in, 0);
+    dup2(err, 2);
+    alarm(10);
+    execl(ZORMIN_CLI, ZORMIN_CLI, "names", "--upper", "--all", dir().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::ReadFd(err), "zormin-cli: a.htm: cannot rename (File exists: " + (dir() / "A.HTM").string() +
+                                      ")\nzormin-cli: Stop here? [y/N] ");
+  EXPECT_TRUE(std::filesystem::exists(dir() / "b.htm"));  // stopped before it
+  close(err);
 }
 
 TEST(CliTags, RefusesToWaitForATerminal) {
@@ -159,11 +205,11 @@ TEST_F(CliTagsTest, ReadAndWriteFailuresSayWhy) {
     std::string err;
   };
   const Row rows[] = {
-      {cli + " --help >/dev/full", "zormin-cli: cannot write to standard output: No space left on device\n"},
-      {cli + " --version >/dev/full", "zormin-cli: cannot write to standard output: No space left on device\n"},
-      {cli + " run --help >&-", "zormin-cli: cannot write to standard output: Bad file descriptor\n"},
-      {cli + " tags --lower <a.htm >/dev/full", "-: cannot write the output file (No space left on device)\n"},
-      {cli + " tags --lower <. >/dev/null", "-: cannot read the file (Is a directory)\n"},
+      {cli + " --help >/dev/full", "zormin-cli: cannot write to standard output (No space left on device)\n"},
+      {cli + " --version >/dev/full", "zormin-cli: cannot write to standard output (No space left on device)\n"},
+      {cli + " run --help >&-", "zormin-cli: cannot write to standard output (Bad file descriptor)\n"},
+      {cli + " tags --lower <a.htm >/dev/full", "zormin-cli: -: cannot write the output file (No space left on device)\n"},
+      {cli + " tags --lower <. >/dev/null", "zormin-cli: -: cannot read the file (Is a directory)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.command);
@@ -208,7 +254,7 @@ TEST(CliTags, UsageErrors) {
       {{"tags", "--lower", "--encoding", "latin1"}, "unknown encoding 'latin1' (auto, shift_jis, euc-jp, iso-2022-jp, utf-8)"},
       {{"tags", "--lower", "--encoding"}, "--encoding needs a value"},
       {{"tags", "--lower", "--subfolder", "x"}, "--subfolder needs FILE arguments"},
-      {{"tags", "--lower", "--subfolder=", "a.htm"}, "--subfolder needs a value"},
+      {{"tags", "--lower", "--subfolder=", "a.htm"}, "--subfolder '' is not one folder: a name without '/', and not '.' or '..'"},
       {{"tags", "--lower", "--bogus", "a.htm"}, "unknown option '--bogus' for tags"},
       {{"tags", "--lower", "--line-ends", "cr"}, "unknown line ends 'cr' (crlf, keep)"},
   };

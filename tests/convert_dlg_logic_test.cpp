@@ -119,6 +119,31 @@ TEST_F(ConvertDlgLogicTest, TheRunTakesTheSubFolderNameBeforeItChecksTheFolder) 
             (std::vector<ShownMessage>{{std::string(text::kNoFolder), MessageButtons::Ok, MessageIcon::Error}}));
 }
 
+// The copies go into one folder inside the chosen one: any other name gets
+// one message, and nothing is written anywhere.
+TEST_F(ConvertDlgLogicTest, ASubFolderNameThatIsNotOneFolderStopsTheRunWithOneMessage) {
+  Touch("a.htm", "<P>x</P>\r\n");
+  ConvertDlgLogic& window = Start(web);
+  controls.overwrite = false;
+  controls.selectedOnly = false;
+  controls.upper = false;
+  for (const std::string name : {".", "..", "", "../out", "a/b", "/tmp/out"}) {
+    SCOPED_TRACE(name);
+    controls.sink.messages.clear();
+    controls.subFolderBox = name;
+    window.StartConversion();
+    EXPECT_EQ(controls.sink.messages, (std::vector<ShownMessage>{{std::string(window_text::kSubFolderNotOneFolder),
+                                                                  MessageButtons::Ok, MessageIcon::Exclamation}}));
+    EXPECT_EQ(Read("a.htm"), "<P>x</P>\r\n");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(web), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(dir() / "a.htm"));
+  controls.sink.messages.clear();
+  controls.subFolderBox = "out";
+  window.StartConversion();
+  EXPECT_EQ(testing::ReadFileBytes(fs::path(web) / "out" / "a.htm"), "<p>x</p>\r\n");
+}
+
 TEST_F(ConvertDlgLogicTest, HandlersThatShowTheFieldsReplaceUnusedTypingInTheSubFolderBox) {
   Touch("a.htm");
   struct Row {

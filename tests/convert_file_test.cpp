@@ -36,7 +36,7 @@ using namespace std::string_literals;
 
 constexpr CaseMode L = CaseMode::Lower;
 const std::string kHtml = "<HTML>\n<BODY BGCOLOR=#FFFFFF>Text</BODY>\n</HTML>\n";
-const std::string kLower = "<html>\r\n<body bgcolor=#FFFFFF>Text</body>\r\n</html>\r\n";
+const std::string kLower = "<html>\n<body bgcolor=#FFFFFF>Text</body>\n</html>\n";  // line ends as read
 
 // Whether a tool works here (a sandbox may forbid tracing or changing user).
 bool Works(const std::vector<std::string>& argv) {
@@ -78,7 +78,7 @@ TEST_F(ConvertFileTest, SkipsABinaryFileWhereAsked) {
   EXPECT_EQ(ReadFileBytes(dir() / "a.png"), png);
   EXPECT_EQ(sink.messages, std::vector{Message(text::kNotText)});
   EXPECT_EQ(ConvertFile(dir(), "long.htm", L, options, sink), ConvertResult::Converted);
-  EXPECT_EQ(ReadFileBytes(dir() / "long.htm"), std::string(40000, 'A') + "\r\n" + kLower + "\x01");
+  EXPECT_EQ(ReadFileBytes(dir() / "long.htm"), std::string(40000, 'A') + "\n" + kLower + "\x01");
 
   options.skipBinary = false;
   EXPECT_EQ(ConvertFile(dir(), "a.png", L, options, sink), ConvertResult::Converted);
@@ -112,7 +112,7 @@ TEST_F(ConvertFileTest, UnchangedFileIsNotRewritten) {
     std::string converted;  // empty: unchanged
   };
   const std::vector<Row> rows = {
-      {"converted before", kLower, LineEnds::CrLf, ""},
+      {"converted before", kLower, LineEnds::Keep, ""},
       {"LF kept", "<p>\n<b>x</b>\n", LineEnds::Keep, ""},
       {"LF made CR LF", "<p>\n", LineEnds::CrLf, "<p>\r\n"},
       {"a tag in upper case", "<P>\r\n", LineEnds::Keep, "<p>\r\n"},
@@ -161,9 +161,9 @@ TEST_F(ConvertFileTest, SubfolderGetsACopyAndTheInputStays) {
   // A second run replaces the copy; another name makes another folder.
   WriteFileBytes(dir() / "a.htm", "<P>\n");
   EXPECT_EQ(Convert("a.htm", false), ConvertResult::Converted);
-  EXPECT_EQ(ReadFileBytes(dir() / "NewFolder" / "a.htm"), "<p>\r\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "NewFolder" / "a.htm"), "<p>\n");
   EXPECT_EQ(Convert("a.htm", false, "out"), ConvertResult::Converted);
-  EXPECT_EQ(ReadFileBytes(dir() / "out" / "a.htm"), "<p>\r\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "out" / "a.htm"), "<p>\n");
   EXPECT_EQ(Names(dir() / "NewFolder"), std::vector<std::string>{"a.htm"});
   EXPECT_TRUE(sink.messages.empty());
 }
@@ -427,7 +427,7 @@ TEST_F(ConvertFileTest, InjectedFailuresAreReportedAndLoseNothing) {
                              ZORMIN_CLI, "tags", "--lower", file.string()});
     const auto result = RunProcess(argv);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(result.err, file.string() + ": " + testing::CliText(c.message) + " (" + c.reason + ")\n");
+    EXPECT_EQ(result.err, "zormin-cli: " + file.string() + ": " + testing::CliText(c.message) + " (" + c.reason + ")\n");
     EXPECT_EQ(ReadFileBytes(file), kHtml);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
     EXPECT_EQ(Names(dir()), std::vector<std::string>{"a.htm"});
@@ -460,7 +460,7 @@ TEST_F(ConvertFileTest, SignalLeavesNoTemporaryFile) {
 // Real Japanese files: every character survives, in place and as a copy.
 TEST_F(ConvertFileTest, JapaneseFilesInEachEncoding) {
   const std::string page = "<P CLASS=X>ソフトウェア</P><IMG ALT=x アイウ SRC=y>\n<P>主上予但</P>\n";
-  const std::string lower = "<p class=X>ソフトウェア</p><img alt=x アイウ src=y>\r\n<p>主上予但</p>\r\n";
+  const std::string lower = "<p class=X>ソフトウェア</p><img alt=x アイウ src=y>\n<p>主上予但</p>\n";
   for (const char* encoding : {"SHIFT_JIS", "EUC-JP", "ISO-2022-JP", "UTF-8"}) {
     SCOPED_TRACE(encoding);
     const std::string name = std::string(encoding) + ".htm";

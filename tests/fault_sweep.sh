@@ -7,6 +7,8 @@
 #   - an injected error leaves no temporary file, and a non-zero exit status
 #     whenever some file was not done;
 #   - after a kill, one normal run finishes the job completely.
+# The runs are shared out among as many workers as there are processors, and
+# a line about every 5% of them says how far the sweep is.
 # Usage: fault_sweep.sh ZORMIN_CLI. Exit 77 (skipped) where strace cannot
 # trace; the reason is printed.
 set -u
@@ -24,7 +26,21 @@ fi
 export LC_ALL=C
 umask 022
 work=$(mktemp -d "${TMPDIR:-/tmp}/zormin-sweep-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Stopped (a time limit, Ctrl-C): the workers stop too, and nothing is left.
+# A run a worker had started may still write for a moment: removing the
+# folder is tried again until it is gone (once gone, nothing makes it again).
+cleanup() {
+  trap '' INT TERM HUP  # a signal sent to the whole group arrives here again
+  kill $(jobs -p) 2>/dev/null
+  wait
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$work" 2>/dev/null
+    [ -e "$work" ] || break
+    sleep 0.5
+  done
+}
+trap 'exit 130' INT TERM HUP
+trap cleanup EXIT
 started=$SECONDS
 
 # The folder: an empty file, a 3 MB one-line file, NUL bytes, a Shift_JIS
@@ -43,7 +59,6 @@ printf '<B>upper</B>\n' >"$orig/A.HTM"
 printf '<DIV>secret</DIV>\n' >"$orig/private.htm"
 chmod 600 "$orig/private.htm"
 
-target=$work/t
 # The words of command $1 on the folder $target. --force: the file with NUL
 # bytes is converted too.
 command_words() {
@@ -60,21 +75,22 @@ fresh() {
   cp -a "$orig" "$target"
 }
 
-# One line a file: path, mode, MD5 of the content; sorted by path.
+# One line a file of folder $1: path, mode, MD5 of the content; sorted by
+# path. $2: a folder for the scratch files.
 snapshot() {
   (
     cd "$1" || exit 1
-    find . -mindepth 1 ! -type d -printf '%P\n' | sort >"$work/paths"
-    tr '\n' '\0' <"$work/paths" | xargs -0 -r stat -c '%a' -- >"$work/modes"
-    tr '\n' '\0' <"$work/paths" | xargs -0 -r md5sum -- | cut -c1-32 >"$work/sums"
-    paste "$work/paths" "$work/modes" "$work/sums"
+    find . -mindepth 1 ! -type d -printf '%P\n' | sort >"$2/paths"
+    tr '\n' '\0' <"$2/paths" | xargs -0 -r stat -c '%a' -- >"$2/modes"
+    tr '\n' '\0' <"$2/paths" | xargs -0 -r md5sum -- | cut -c1-32 >"$2/sums"
+    paste "$2/paths" "$2/modes" "$2/sums"
   )
 }
 
 # Checks the snapshot $1 against the original ($work/O) and the finished
-# state ($work/B). Files are known by path, or for `names` by content. Prints
-# "done", "partial" or "leftover" (a temporary file of ours is there), or what
-# is wrong.
+# state $3. Files are known by path, or for `names` ($2 = 1) by content.
+# Prints "done", "partial" or "leftover" (a temporary file of ours is there),
+# or what is wrong.
 check() {
   awk -F'\t' -v byContent="$2" '
     FILENAME == ARGV[1] { allowed[$0] = 1; if ($1 !~ /\//) { want[byContent ? $3 : $1] = 1; nwant++ } next }
@@ -98,73 +114,104 @@ check() {
       if (leftover) print "leftover"
       else if (notFinished || seen != nfinished) print "partial"
       else print "done"
-    }' "$work/O" "$work/B" "$1"
+    }' "$work/O" "$3" "$1"
 }
 
-snapshot "$orig" >"$work/O"
-failures=0
-total_runs=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+mkdir "$work/scratch"
+snapshot "$orig" "$work/scratch" >"$work/O"
 
-for command in tags run subfolder names; do
-  byContent=0
-  [ "$command" = names ] && byContent=1
-  # The finished state and exit status of a normal run.
+# First, for each command, the finished state and exit status of a normal
+# run, and which file system calls the run makes and how often. Every
+# instance of every call, with each fault, is one job of the sweep.
+commands=(tags run subfolder names)
+target=$work/t
+: >"$work/jobs"
+for command in "${commands[@]}"; do
   fresh
   command_words "$command"
   "${words[@]}" >/dev/null 2>&1
-  finishedStatus=$?
-  snapshot "$target" >"$work/B"
-  # Which file system calls the run makes, and how often.
+  echo $? >"$work/status.$command"
+  snapshot "$target" "$work/scratch" >"$work/B.$command"
   fresh
   command_words "$command"
   "$strace" -f -qq -o "$work/trace" -e trace=%file,%desc "${words[@]}" >/dev/null 2>&1
-  calls=$(sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$work/trace" | grep -vx 'execve\|mmap' | sort | uniq -c)
-  instances=0
-  declare -A counted=()
+  sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$work/trace" | grep -vx 'execve\|mmap' | sort | uniq -c >"$work/calls.$command"
   while read -r count call; do
-    instances=$((instances + count))
     for fault in SIGKILL ENOSPC EIO; do
-      for ((i = 1; i <= count; i++)); do
-        if [ "$fault" = SIGKILL ]; then inject="$call:signal=SIGKILL:when=$i"; else inject="$call:error=$fault:when=$i"; fi
-        fresh
-        command_words "$command"
-        # In a subshell of its own, which tells of the kill to /dev/null.
-        ("$strace" -f -qq -o /dev/null -e trace="$call" -e inject="$inject" "${words[@]}"; exit $?) >/dev/null 2>&1
-        status=$?
-        total_runs=$((total_runs + 1))
-        snapshot "$target" >"$work/S"
-        state=$(check "$work/S" "$byContent")
-        what="$command, $call #$i, $fault"
-        case $state in
-          done | partial | leftover) ;;
-          *) fail "$what: $state"; continue ;;
-        esac
-        if [ "$fault" = SIGKILL ]; then
-          counted[kill]=$((${counted[kill]:-0} + 1))
-          [ "$state" = leftover ] && counted[leftover]=$((${counted[leftover]:-0} + 1))
-          "${words[@]}" >/dev/null 2>&1
-          rerun=$?
-          snapshot "$target" >"$work/S"
-          if ! cmp -s "$work/S" "$work/B" || [ "$rerun" != "$finishedStatus" ]; then
-            fail "$what: the run after the kill did not finish the job (exit $rerun)"
-          fi
-        else
-          [ "$state" = leftover ] && fail "$what: a temporary file is left"
-          [ "$state" != done ] && [ "$status" = 0 ] && fail "$what: exit 0 with files not done"
-          [ "$status" != 0 ] && counted[error]=$((${counted[error]:-0} + 1))
-        fi
-      done
+      for ((i = 1; i <= count; i++)); do printf '%s %s %s %d\n' "$command" "$call" "$fault" "$i" >>"$work/jobs"; done
     done
-  done <<<"$calls"
-  printf '%-9s %4d call instances (%s); %d killed, %d left a temporary file that the next run removed; %d injected errors ended with a failure status\n' \
-    "$command" "$instances" "$(echo "$calls" | awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $2, $1}')" \
-    "${counted[kill]:-0}" "${counted[leftover]:-0}" "${counted[error]:-0}"
-  unset counted
+  done <"$work/calls.$command"
 done
+total=$(wc -l <"$work/jobs")
+workers=$(nproc 2>/dev/null || echo 1)
+[ "$workers" -ge 1 ] || workers=1
+echo "$total faulted runs over ${commands[*]}, $workers at a time"
 
-echo "$total_runs faulted runs in $((SECONDS - started)) s, $failures failures"
+# One worker: every job whose number modulo $workers is $1, in a folder of
+# its own. Writes "fail MESSAGE" and "count COMMAND WHAT" lines to
+# $work/result.$1, and a progress line about every 5% of the jobs.
+worker() {
+  local me=$1 n=0 command call fault i status state what rerun byContent
+  local scratch=$work/scratch.$me
+  target=$work/t.$me
+  mkdir "$scratch"
+  local step=$(((total + 19) / 20))
+  while read -r command call fault i; do
+    n=$((n + 1))
+    [ $(((n - 1) % workers)) = "$me" ] || continue
+    if [ $((n % step)) = 0 ] || [ "$n" = "$total" ]; then
+      printf '[%d/%d, %ds] %s: %s on %s #%d\n' "$n" "$total" $((SECONDS - started)) "$command" "$fault" "$call" "$i"
+    fi
+    byContent=0
+    [ "$command" = names ] && byContent=1
+    if [ "$fault" = SIGKILL ]; then inject="$call:signal=SIGKILL:when=$i"; else inject="$call:error=$fault:when=$i"; fi
+    fresh
+    command_words "$command"
+    # In a subshell of its own, which tells of the kill to /dev/null.
+    ("$strace" -f -qq -o /dev/null -e trace="$call" -e inject="$inject" "${words[@]}"; exit $?) >/dev/null 2>&1
+    status=$?
+    snapshot "$target" "$scratch" >"$scratch/S"
+    state=$(check "$scratch/S" "$byContent" "$work/B.$command")
+    what="$command, $call #$i, $fault"
+    case $state in
+      done | partial | leftover) ;;
+      *) echo "fail $what: $state" >>"$work/result.$me"; continue ;;
+    esac
+    if [ "$fault" = SIGKILL ]; then
+      echo "count $command kill"
+      [ "$state" = leftover ] && echo "count $command leftover"
+      "${words[@]}" >/dev/null 2>&1
+      rerun=$?
+      snapshot "$target" "$scratch" >"$scratch/S"
+      if ! cmp -s "$scratch/S" "$work/B.$command" || [ "$rerun" != "$(cat "$work/status.$command")" ]; then
+        echo "fail $what: the run after the kill did not finish the job (exit $rerun)"
+      fi
+    else
+      [ "$state" = leftover ] && echo "fail $what: a temporary file is left"
+      [ "$state" != done ] && [ "$status" = 0 ] && echo "fail $what: exit 0 with files not done"
+      [ "$status" != 0 ] && echo "count $command error"
+    fi >>"$work/result.$me"
+  done <"$work/jobs"
+  touch "$work/result.$me"
+}
+
+for ((w = 0; w < workers; w++)); do worker "$w" & done
+wait
+
+failures=0
+for command in "${commands[@]}"; do
+  instances=$(awk '{n += $1} END {print n + 0}' "$work/calls.$command")
+  kills=$(cat "$work"/result.* | grep -c "^count $command kill$")
+  leftovers=$(cat "$work"/result.* | grep -c "^count $command leftover$")
+  errors=$(cat "$work"/result.* | grep -c "^count $command error$")
+  printf '%-9s %4d call instances (%s); %d killed, %d left a temporary file that the next run removed; %d injected errors ended with a failure status\n' \
+    "$command" "$instances" "$(awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $2, $1}' "$work/calls.$command")" \
+    "$kills" "$leftovers" "$errors"
+done
+while read -r message; do
+  echo "FAIL: $message"
+  failures=$((failures + 1))
+done < <(cat "$work"/result.* | sed -n 's/^fail //p')
+
+echo "$total faulted runs in $((SECONDS - started)) s, $failures failures"
 [ "$failures" -eq 0 ]

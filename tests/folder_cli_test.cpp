@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,13 +127,21 @@ TEST_F(FolderCliTest, RunConvertsAndTellsByItsExitStatus) {
     const char* message;
   };
   const Row rows[] = {
-      {{"run", "--lower", "--all"}, 0, "<html></html>\r\n", "the tags of all files are now lower case"},
-      {{"run", "--lower", "--file", "a.htm"}, 0, "<html></html>\r\n", "the tags of the file are now lower case"},
+      {{"run", "--lower", "--all"}, 0, "<html></html>\r\n", "zormin-cli: the tags of all files are now lower case\n"},
+      {{"run", "--lower", "--file", "a.htm"}, 0, "<html></html>\r\n",
+       "zormin-cli: the tags of the file are now lower case\n"},
       {{"run", "--lower", "--file", "b.htm"}, 1, "<Html></Html>\r\n", "b.htm: No such file or directory\n"},
       {{"run", "--lower", "--file", "c.txt"}, 1, "<Html></Html>\r\n", "c.txt: not a listed file (type \"*.htm\")\n"},
-      {{"run", "--upper", "--all", "--type", "*.*"}, 1, "<Html></Html>\r\n", "(no terminal to ask)"},
-      {{"run", "--upper", "--all", "--type", "*.*", "--yes"}, 0, "<HTML></HTML>\r\n", "are now upper case"},
-      {{"run", "--lower", "--all", "--subfolder", "out"}, 0, "<Html></Html>\r\n", "the tags of all files"},
+      // No terminal to ask whether "*.*" holds HTML files alone: not converted.
+      {{"run", "--upper", "--all", "--type", "*.*"}, 1, "<Html></Html>\r\n",
+       "type \"*.*\" converts every file: give --yes if they are all HTML files (no terminal to ask)\n"},
+      {{"run", "--upper", "--all", "--type", "*.*", "--yes"}, 0, "<HTML></HTML>\r\n",
+       "zormin-cli: the tags of all files are now upper case\n"},
+      // The closing words of a run into a subfolder name it.
+      {{"run", "--lower", "--all", "--subfolder", "out"}, 0, "<Html></Html>\r\n",
+       "/out/: all files copied here with lower-case tags\n"},
+      {{"run", "--upper", "--file", "a.htm", "--subfolder", "out"}, 0, "<Html></Html>\r\n",
+       "/out/: the file copied here with upper-case tags\n"},
   };
   Write("c.txt");
   for (const Row& row : rows) {
@@ -140,8 +151,9 @@ TEST_F(FolderCliTest, RunConvertsAndTellsByItsExitStatus) {
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(Read("a.htm"), row.aHtm);
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
   }
-  EXPECT_EQ(Read("out/a.htm"), "<html></html>\r\n");
+  EXPECT_EQ(Read("out/a.htm"), "<HTML></HTML>\r\n");
 }
 
 TEST_F(FolderCliTest, NamesRenamesAndFailsOnATakenName) {
@@ -152,12 +164,11 @@ TEST_F(FolderCliTest, NamesRenamesAndFailsOnATakenName) {
 
   Write("index.htm", "other");
   Write("b.htm");
-  r = Cli({"names", "--upper", "--all"});  // the question is answered No: go on
+  r = Cli({"names", "--upper", "--all"});  // no terminal to ask whether to stop: go on
   EXPECT_EQ(r.status, 1);
-  // The reason, with the file in the way, goes with the failure, before the
-  // question.
-  EXPECT_EQ(r.err, "index.htm: cannot rename\n[ index.htm ] (File exists: " + (folder / "INDEX.HTM").string() +
-                       ")\nStop here? [y/N] n (no terminal to ask)\n");
+  // One line, with the reason and the file in the way; no question that
+  // cannot be answered.
+  EXPECT_EQ(r.err, "zormin-cli: index.htm: cannot rename (File exists: " + (folder / "INDEX.HTM").string() + ")\n");
   EXPECT_EQ(Read("index.htm"), "other");
   EXPECT_TRUE(fs::exists(folder / "B.HTM"));
 
@@ -165,7 +176,7 @@ TEST_F(FolderCliTest, NamesRenamesAndFailsOnATakenName) {
   Write("c.htm");
   r = Cli({"names", "--upper", "--all", "--yes"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("[y/N] n (--yes: go on)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "zormin-cli: index.htm: cannot rename (File exists: " + (folder / "INDEX.HTM").string() + ")\n");
   EXPECT_TRUE(fs::exists(folder / "C.HTM"));
 }
 
@@ -178,7 +189,7 @@ TEST_F(FolderCliTest, ListingCutShortIsAFailure) {
   }
   const std::vector<std::string> strace = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=getdents64",
                                            "-e", "inject=getdents64:error=EIO:when=2"};
-  const std::string report = "zormin-cli: " + folder.string() + ": the folder was not read completely: Input/output error\n";
+  const std::string report = "zormin-cli: " + folder.string() + ": the folder was not read completely (Input/output error)\n";
   Write("a.htm");
   CliResult r = Cli({"list"}, true, strace);
   EXPECT_EQ(r.status, 1);
@@ -202,7 +213,7 @@ TEST_F(FolderCliTest, MessagesShowANameWithALineFeedEscaped) {
   fs::permissions(folder / "x\ny.htm", fs::perms(0444));
   const CliResult r = Cli({"run", "--lower", "--all"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "x\\ny.htm: " + testing::CliText(text::kReadOnly) + "\n");
+  EXPECT_EQ(r.err, "zormin-cli: x\\ny.htm: " + testing::CliText(text::kReadOnly) + "\n");
 }
 
 // Control characters in names never reach the terminal as they are: a line
@@ -229,12 +240,11 @@ TEST_F(FolderCliTest, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(r.out, listed);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shown);
-    // The renaming fails on a taken name; the message names the file twice,
-    // in front and inside the program's text.
+    // The renaming fails on a taken name; the message names the file.
     Write(MapNameCase(row.name, CaseMode::Upper), "taken");
     r = Cli({"names", "--upper", "--file", row.name});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.starts_with(row.shown + ": cannot rename\n[ " + row.shown + " ] (File exists: ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("zormin-cli: " + row.shown + ": cannot rename (File exists: ")) << r.err;
     EXPECT_EQ(r.err.find_first_of("\033\r\t\x7F\a"), std::string::npos) << r.err;
     fs::remove(folder / MapNameCase(row.name, CaseMode::Upper));
   }
@@ -272,22 +282,58 @@ TEST_F(FolderCliTest, UsageErrors) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // and where to read more
   }
   EXPECT_EQ(Cli({"list"}, false).status, 2);
-  // An empty FOLDER (an unset "$dir") or --subfolder names nothing: no
-  // silent empty list, no failure for every file.
+  // An empty FOLDER (an unset "$dir") names nothing: no silent empty list.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"list", ""}, {"run", "--lower", "--all", "--", ""}, {"names", "--upper", "--all", ""},
-        {"run", "--lower", "--all", "--subfolder", "", "web"}, {"run", "--lower", "--all", "--subfolder=", "web"}}) {
+       {std::vector<std::string>{"list", ""}, {"run", "--lower", "--all", "--", ""}, {"names", "--upper", "--all", ""}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const CliResult r = Cli(args, false);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
-    EXPECT_TRUE(r.err.ends_with(" needs a FOLDER\nTry 'zormin-cli --help'.\n") ||
-                r.err.starts_with("zormin-cli: --subfolder needs a value\n"))
-        << r.err;
+    EXPECT_TRUE(r.err.ends_with(" needs a FOLDER\nTry 'zormin-cli --help'.\n")) << r.err;
   }
   // A pattern with a wildcard is a pattern, whatever lies in the folder.
   testing::WriteFileBytes(dir() / "*.htm", "");
   EXPECT_EQ(Cli({"list", "--type", "*.htm"}).status, 0);
+}
+
+// A subfolder is one folder inside FOLDER: ".", "..", a name with "/" and an
+// empty name are refused before anything is written, with one message; a
+// subfolder that cannot be made is one message, not one for every file.
+TEST_F(FolderCliTest, SubfolderIsOneFolderThatCanBeMade) {
+  fs::create_directory(folder / "inner");
+  Write("a.htm");
+  Write("inner/a.htm", "<P>inner</P>\n");
+  const std::string outside = (dir() / "elsewhere").string();
+  for (const std::string& name : std::vector<std::string>{".", "..", "", "inner/..", "../web", "inner/", outside}) {
+    SCOPED_TRACE(name);
+    for (const std::string command : {"run", "tags"}) {
+      const CliResult r = command == "run" ? Cli({"run", "--lower", "--all", "--subfolder", name})
+                                           : Cli({"tags", "--lower", "--subfolder=" + name, (folder / "a.htm").string()},
+                                                 false);
+      EXPECT_EQ(r.status, 2) << command;
+      EXPECT_TRUE(r.err.starts_with("zormin-cli: --subfolder '" + name + "' is not one folder")) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // and where to read more
+    }
+    EXPECT_EQ(Read("a.htm"), "<Html></Html>\r\n");
+    EXPECT_EQ(Read("inner/a.htm"), "<P>inner</P>\n");
+    EXPECT_FALSE(fs::exists(outside));
+  }
+
+  Write("b.htm");
+  const std::string tooLong(300, 'n');  // a name the file system cannot hold, even for root
+  CliResult r = Cli({"run", "--lower", "--all", "--subfolder", tooLong});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zormin-cli: " + (folder / tooLong).string() + ": cannot make the folder (File name too long)\n");
+  r = Cli({"tags", "--lower", "--subfolder", tooLong, (folder / "a.htm").string(), (folder / "b.htm").string()}, false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zormin-cli: " + (folder / tooLong).string() + ": cannot make the folder (File name too long)\n");
+  EXPECT_EQ(Read("a.htm"), "<Html></Html>\r\n");
+  // A file where the subfolder would be is in the way of every copy: one message.
+  Write("taken", "a file");
+  r = Cli({"run", "--lower", "--all", "--subfolder", "taken"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zormin-cli: " + (folder / "taken").string() + ": cannot make the folder (Not a directory)\n");
+  EXPECT_EQ(Read("taken"), "a file");
 }
 
 TEST_F(FolderCliTest, CommonSpellingsOfEachEncoding) {
@@ -302,31 +348,68 @@ TEST_F(FolderCliTest, CommonSpellingsOfEachEncoding) {
 // Files that are not text are left alone unless --force says otherwise; the
 // run goes on with the others and ends with exit 1 and no closing message.
 TEST_F(FolderCliTest, RunSkipsBinaryFilesUnlessForced) {
-  const std::string png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s;
+  const std::string png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR<A>"s;
   Write("a.htm");
   Write("p.png", png);
   CliResult r = Cli({"run", "--lower", "--all", "--type", "*.*", "--yes"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Every file of the folder is converted.\nAre they all HTML files? [y/N] y (--yes)\n"
-                   "p.png: not text: skipped\n");
+  EXPECT_EQ(r.err, "zormin-cli: p.png: not text: skipped\n");
   EXPECT_EQ(Read("a.htm"), "<html></html>\r\n");
   EXPECT_EQ(Read("p.png"), png);
 
   r = Cli({"run", "--lower", "--file", "p.png", "--type", "*.png"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "p.png: not text: skipped\n");
+  EXPECT_EQ(r.err, "zormin-cli: p.png: not text: skipped\n");
 
   r = Cli({"run", "--lower", "--all", "--type", "*.*", "--yes", "--force"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(Read("p.png"), png);
 }
 
-TEST_F(FolderCliTest, HelpOfOneCommand) {
-  const CliResult r = Cli({"run", "--help"}, false);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.starts_with("Usage:\n  zormin-cli run --upper|--lower --all|--file NAME")) << r.out;
-  EXPECT_EQ(r.out.find("zormin-cli tags"), std::string::npos);
-  EXPECT_EQ(r.err, "");
+// Each command's help shows its own usage and lists exactly the options it
+// takes, each of which the command then accepts.
+TEST_F(FolderCliTest, HelpOfEachCommandListsItsOwnOptions) {
+  const std::map<std::string, std::set<std::string>> takes = {
+      {"tags", {"--upper", "--lower", "--subfolder", "--encoding", "--line-ends", "--force", "--quiet", "-q"}},
+      {"list", {"--type", "--null", "-0"}},
+      {"run",
+       {"--upper", "--lower", "--all", "--file", "--type", "--subfolder", "--encoding", "--line-ends", "--force",
+        "--yes", "--quiet", "-q"}},
+      {"names", {"--upper", "--lower", "--all", "--file", "--type", "--yes", "--quiet", "-q"}},
+  };
+  const std::map<std::string, std::string> values = {{"--subfolder", "out"}, {"--encoding", "utf8"},
+                                                     {"--line-ends", "crlf"}, {"--file", "a.htm"},
+                                                     {"--type", "*.htm"}};
+  for (const auto& [command, options] : takes) {
+    SCOPED_TRACE(command);
+    const CliResult r = Cli({command, "--help"}, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("Usage:\n  zormin-cli " + command + " ")) << r.out;
+    for (const auto& [other, unused] : takes) {
+      if (other != command) {
+        EXPECT_EQ(r.out.find("zormin-cli " + other), std::string::npos) << other;
+      }
+    }
+    // The options section: every word that starts a line with "-", or follows ", ".
+    std::set<std::string> listed;
+    const std::size_t section = r.out.find("\nOptions:\n");
+    ASSERT_NE(section, std::string::npos) << r.out;
+    std::istringstream lines(r.out.substr(section + 10, r.out.find("\n\n", section + 1) - section - 10));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      for (std::string word; words >> word && word.starts_with("-");) {
+        if (word.ends_with(",")) word.pop_back();
+        listed.insert(word);
+      }
+    }
+    EXPECT_EQ(listed, options);
+    for (const std::string& option : listed) {
+      std::vector<std::string> words = {command, option};
+      if (values.contains(option)) words.push_back(values.at(option));
+      EXPECT_EQ(Cli(words, false).err.find("unknown option"), std::string::npos) << option;
+    }
+  }
 }
 
 // With --null every name comes out as it is, ended by a NUL: a name with a
@@ -343,10 +426,10 @@ TEST_F(FolderCliTest, ListNullEndsEachNameWithANul) {
   EXPECT_EQ(Cli({"run", "--lower", "--all", "--null"}).status, 2);
 }
 
-// --line-ends keep writes each line end as it was read; crlf, the default,
-// makes every one CR LF. A file that the conversion does not change keeps
-// its inode.
-TEST_F(FolderCliTest, RunKeepsLineEndsWhenAsked) {
+// Each line end is written as it was read (the default, or --line-ends
+// keep); --line-ends crlf makes every one CR LF. A file that the conversion
+// does not change keeps its inode.
+TEST_F(FolderCliTest, RunKeepsLineEndsUnlessAskedForCrLf) {
   struct Row {
     const char* name;
     std::string text, keep, crlf;
@@ -360,10 +443,14 @@ TEST_F(FolderCliTest, RunKeepsLineEndsWhenAsked) {
   for (const Row& row : rows) Write(row.name, row.text);
   struct stat before {}, after {};
   ASSERT_EQ(stat((folder / "unix.htm").c_str(), &before), 0);
-  CliResult r = Cli({"run", "--lower", "--all", "--line-ends", "keep"});
+  CliResult r = Cli({"run", "--lower", "--all"});
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(stat((folder / "unix.htm").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
+  for (const Row& row : rows) EXPECT_EQ(Read(row.name), row.keep) << row.name;
+  for (const Row& row : rows) Write(row.name, row.text);
+  r = Cli({"run", "--lower", "--all", "--line-ends", "keep"});
+  EXPECT_EQ(r.status, 0) << r.err;
   for (const Row& row : rows) EXPECT_EQ(Read(row.name), row.keep) << row.name;
 
   for (const Row& row : rows) Write(row.name, row.text);
@@ -381,7 +468,7 @@ TEST_F(FolderCliTest, QuietSilencesTheClosingMessageOnly) {
   Write("a.htm");
   CliResult r = Cli({"run", "--lower", "--all"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "the tags of all files are now lower case\n");
+  EXPECT_EQ(r.err, "zormin-cli: the tags of all files are now lower case\n");
   for (const char* option : {"--quiet", "-q"}) {
     Write("a.htm");
     r = Cli({"run", "--lower", "--all", option});
@@ -392,7 +479,7 @@ TEST_F(FolderCliTest, QuietSilencesTheClosingMessageOnly) {
   Write("p.htm", "\x89PNG\r\n\x1A\n\0\0"s);
   r = Cli({"run", "--lower", "--all", "--quiet"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "p.htm: not text: skipped\n");
+  EXPECT_EQ(r.err, "zormin-cli: p.htm: not text: skipped\n");
 }
 
 // On a terminal a run over several files shows "done/total name" on one line

@@ -16,12 +16,14 @@ expected=(
   bin/zormin-cli
   share/man/man1/zormin-cli.1.gz
   share/bash-completion/completions/zormin-cli
-  share/doc/zormin/copyright
-  share/doc/zormin/changelog.gz
+  share/doc/zormin-cli/copyright
+  share/doc/zormin-cli/changelog.gz
   share/locale/ja/LC_MESSAGES/zormin-cli.mo
 )
 window_files=(
   bin/zormin
+  share/doc/zormin/copyright
+  share/doc/zormin/changelog.gz
   share/man/man1/zormin.1.gz
   share/applications/$app_id.desktop
   share/metainfo/$app_id.metainfo.xml
@@ -47,7 +49,7 @@ done
 # The installed program runs, and every place that states the version agrees.
 version=$("$usr/bin/zormin-cli" --version | awk '{print $2}')
 [ -n "$version" ] || fail "installed zormin-cli --version printed nothing"
-changelog_version=$(zcat "$usr/share/doc/zormin/changelog.gz" | sed -n '1s/^zormin (\([^)]*\)).*/\1/p')
+changelog_version=$(zcat "$usr/share/doc/zormin-cli/changelog.gz" | sed -n '1s/^zormin (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "changelog says $changelog_version, the program $version"
 
 # The installed program finds its message catalogs where they were put.

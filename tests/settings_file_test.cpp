@@ -7,6 +7,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "test_util.h"
@@ -21,8 +23,108 @@ class SettingsFileTest : public testing::TempDirTest {
   fs::path File() const { return dir() / "ZORMIN.INI"; }
 };
 
-TEST(SettingsFilePath, FixedInTheWorkingDirectoryAtConstruction) {
-  EXPECT_EQ(SettingsFile().path(), fs::current_path() / "ZORMIN.INI");
+// Sets an environment variable (or unsets it, with nullptr) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST(SettingsFilePath, ConfigHomeFromTheEnvironment) {
+  const ScopedEnv home("HOME", "/home/u");
+  struct Row {
+    const char* xdg;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"/cfg", "/cfg"},
+      {nullptr, "/home/u/.config"},
+      {"", "/home/u/.config"},
+      {"relative/cfg", "/home/u/.config"},  // not a place: it would move with the working directory
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.xdg != nullptr ? row.xdg : "(unset)");
+    const ScopedEnv xdg("XDG_CONFIG_HOME", row.xdg);
+    EXPECT_EQ(SettingsFile::ConfigHome(), fs::path(row.expected));
+  }
+}
+
+// A ZORMIN.INI in the start folder (a file, or the user's own link) is used;
+// otherwise, or with no start folder, the one in the configuration folder.
+TEST_F(SettingsFileTest, InTheStartFolderIfOneIsThereElseInTheConfigFolder) {
+  const fs::path start = dir() / "start", config = dir() / "config";
+  fs::create_directory(start);
+  const fs::path inConfig = config / "zormin" / "ZORMIN.INI";
+  EXPECT_EQ(SettingsFile::Locate(start, config).path(), inConfig);
+  EXPECT_EQ(SettingsFile::Locate({}, config).path(), inConfig);
+  EXPECT_EQ(SettingsFile::Locate(start, {}).path(), fs::path());
+  fs::create_directory(start / "ZORMIN.INI");  // not a settings file
+  EXPECT_EQ(SettingsFile::Locate(start, config).path(), inConfig);
+  fs::remove(start / "ZORMIN.INI");
+  testing::WriteFileBytes(start / "ZORMIN.INI", "/web\r\n");
+  EXPECT_EQ(SettingsFile::Locate(start, config).path(), start / "ZORMIN.INI");
+  EXPECT_EQ(SettingsFile::Locate(start, config).Read(), "/web");
+}
+
+// The configuration folder and its parents are made by the first write, for
+// the user alone; before that, nothing is read and nothing is made.
+TEST_F(SettingsFileTest, FirstWriteMakesTheFolder) {
+  const fs::path folder = dir() / "config" / "zormin";
+  const SettingsFile settings(folder);
+  EXPECT_EQ(settings.Read(), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir() / "config"));
+  settings.Write("/web");
+  EXPECT_EQ(testing::ReadFileBytes(folder / "ZORMIN.INI"), "/web\r\n");
+  for (const fs::path& made : {dir() / "config", folder}) {
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  }
+  EXPECT_EQ(settings.Read(), "/web");
+}
+
+// The folder is opened when the settings file is placed: the file stays in
+// it when the folder's path changes later, and the working directory does
+// not matter.
+TEST_F(SettingsFileTest, FolderIsHeldOpenFromTheStart) {
+  fs::create_directory(dir() / "a");
+  const SettingsFile settings(dir() / "a");
+  fs::rename(dir() / "a", dir() / "b");
+  fs::create_directory(dir() / "a");
+  settings.Write("/web");
+  EXPECT_EQ(testing::ReadFileBytes(dir() / "b" / "ZORMIN.INI"), "/web\r\n");
+  EXPECT_FALSE(fs::exists(dir() / "a" / "ZORMIN.INI"));
+  EXPECT_EQ(settings.Read(), "/web");
+}
+
+// A ZORMIN.INI planted as a link by another user is never followed: the file
+// it leads to is neither read nor cut nor replaced, and the start folder's
+// link does not count as a settings file. The user's own link (settings kept
+// elsewhere) is followed: the file it leads to is replaced and the link stays.
+TEST_F(SettingsFileTest, LinkOfAnotherUserIsNeverFollowed) {
+  const fs::path victim = dir() / "victim", link = File();
+  testing::WriteFileBytes(victim, "/precious\r\nkeep this\r\n");
+  fs::create_symlink(victim, link);
+  const SettingsFile settings(dir());
+  EXPECT_EQ(settings.Read(), "/precious");  // the user's own link
+  settings.Write("/web");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testing::ReadFileBytes(victim), "/web\r\n");
+
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  testing::WriteFileBytes(victim, "/precious\r\nkeep this\r\n");
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(settings.Read(), std::nullopt);
+  settings.Write("/web");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testing::ReadFileBytes(victim), "/precious\r\nkeep this\r\n");
+  EXPECT_EQ(SettingsFile::Locate(dir(), dir() / "config").path(), dir() / "config" / "zormin" / "ZORMIN.INI");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 2);  // no temporary file
 }
 
 TEST_F(SettingsFileTest, WrittenWithCrLfAndReadBackWhole) {

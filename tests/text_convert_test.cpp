@@ -71,9 +71,11 @@ TEST(ConvertText, ChunksScriptsAndLineEnds) {
       {"NUL and Ctrl-Z are ordinary bytes", L, std::string("<A>\0<B>\x1a<C>\n", 13),
        std::string("<a>\0<b>\x1a<c>\r\n", 14)},
   };
+  TextConvertOptions crlf;
+  crlf.lineEnds = LineEnds::CrLf;
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Convert(c.input, c.mode), c.expected);
+    EXPECT_EQ(Convert(c.input, c.mode, crlf), c.expected);
   }
 }
 
@@ -93,8 +95,8 @@ TEST(ConvertText, BareCrLinesAreOneLongLine) {
   EXPECT_EQ(shifted.substr(255, 2), "A\r");
 }
 
-// --line-ends keep: each line end as it was read; the chunks, and so the
-// conversion, exactly as with CR LF.
+// Each line end as it was read (the default), or CR LF everywhere; the
+// chunks, and so the conversion, exactly the same either way.
 TEST(ConvertText, LineEndsKeptOrMadeCrLf) {
   const std::string x250(250, 'x'), x253(253, 'x');
   struct Case {
@@ -112,10 +114,10 @@ TEST(ConvertText, LineEndsKeptOrMadeCrLf) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TextConvertOptions keep;
-    keep.lineEnds = LineEnds::Keep;
-    EXPECT_EQ(Convert(c.input, L, keep), c.keep);
-    EXPECT_EQ(Convert(c.input, L), c.crlf);
+    TextConvertOptions crlf;
+    crlf.lineEnds = LineEnds::CrLf;
+    EXPECT_EQ(Convert(c.input, L), c.keep);
+    EXPECT_EQ(Convert(c.input, L, crlf), c.crlf);
   }
 }
 
@@ -190,12 +192,13 @@ TEST(ConvertText, JapaneseTextInEachEncodingKeepsEveryCharacter) {
     const std::string upper = Encode(JapanesePage(s.declared, false), s.encoding);
     const std::string lower = Encode(JapanesePage(s.declared, true), s.encoding);
     TextConvertReport report;
-    EXPECT_EQ(Convert(upper, L, {}, &report), WithCrLf(lower));
+    EXPECT_EQ(Convert(upper, L, {}, &report), lower);
     EXPECT_EQ(report.encoding, s.expected);
-    EXPECT_EQ(Convert(lower, U), WithCrLf(upper));
+    EXPECT_EQ(Convert(lower, U), upper);
     // Named explicitly, the same.
     TextConvertOptions named;
     named.encoding = s.expected;
+    named.lineEnds = LineEnds::CrLf;
     EXPECT_EQ(Convert(upper, L, named), WithCrLf(lower));
   }
 }
@@ -205,12 +208,12 @@ TEST(ConvertText, MultibyteCharactersCutByTheChunkLimit) {
   // cut after its first byte, each at the 255th byte of a line.
   const std::string jis = "<P>" + std::string(250, 'x') + "\x1b$B<g>e\x1b(B</P>\n";
   ASSERT_EQ(jis.substr(253, 2), "\x1b$");
-  EXPECT_EQ(Convert(jis, U), "<P>" + std::string(250, 'x') + "\x1b$B<g>e\x1b(B</P>\r\n");
+  EXPECT_EQ(Convert(jis, U), "<P>" + std::string(250, 'x') + "\x1b$B<g>e\x1b(B</P>\n");
 
   const std::string sjis = std::string(254, 'x') + "\x83\x83" "A>\n";  // 0x83 0x83 is ャ
   TextConvertOptions named;
   named.encoding = Encoding::ShiftJis;
-  EXPECT_EQ(Convert("<B " + sjis.substr(3), L, named), "<b " + sjis.substr(3, sjis.size() - 4) + "\r\n");
+  EXPECT_EQ(Convert("<B " + sjis.substr(3), L, named), "<b " + sjis.substr(3, sjis.size() - 4) + "\n");
 }
 
 struct DetectCase {
@@ -328,12 +331,12 @@ TEST(ConvertText, RandomTextsFollowTheModelAtEveryBlockSize) {
       options.blockSize = blockSize;
       options.wholeFileLimit = (blockSize == 777) ? 0 : options.wholeFileLimit;  // read twice
       TextConvertReport report;
-      ASSERT_EQ(Convert(input, mode, options, &report), expected) << "block " << blockSize;
-      EXPECT_EQ(report.changed, expected != input);
-      // Keeping the line ends gives the same text without the added CRs.
-      options.lineEnds = LineEnds::Keep;
+      // By default the line ends are kept: the model's text without the added CRs.
       ASSERT_EQ(Convert(input, mode, options, &report), withoutAddedCr) << "block " << blockSize << ", keep";
       EXPECT_EQ(report.changed, withoutAddedCr != input);
+      options.lineEnds = LineEnds::CrLf;
+      ASSERT_EQ(Convert(input, mode, options, &report), expected) << "block " << blockSize;
+      EXPECT_EQ(report.changed, expected != input);
     }
   }
 }
@@ -352,6 +355,7 @@ TEST(ConvertText, LongInputFromAPipe) {
   const int out = memfd_create("zormin-out", MFD_CLOEXEC);
   TextConvertOptions options;
   options.wholeFileLimit = 4096;
+  options.lineEnds = LineEnds::CrLf;
   TextConvertReport report;
   EXPECT_EQ(ConvertText(fds[0], out, L, options, &report), StreamStatus::Ok);
   writer.join();

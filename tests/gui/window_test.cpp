@@ -233,13 +233,14 @@ TEST_F(WindowTest, TheRowsOfTheEventTable) {
 
 TEST_F(WindowTest, AConversionAndARenamingThroughTheirButtons) {
   Touch("Index.HTM", "<P>x</P>\r\n");
-  Touch("b.htm", "<P>y</P>\r\n");
+  Touch("b.htm", "<P>y</P>\n");
   Open(web);
   Check(1006);
   Check(1008);
   Click(1001);
+  // Each line end stays as it was: CR LF and LF alike.
   EXPECT_EQ(Read("Index.HTM"), "<p>x</p>\r\n");
-  EXPECT_EQ(Read("b.htm"), "<p>y</p>\r\n");
+  EXPECT_EQ(Read("b.htm"), "<p>y</p>\n");
   EXPECT_EQ(sink.messages, Messages{Ok(text::kAllConvertedLower)});
 
   Check(1007);  // selects the first entry

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The window program without a display: --help and --version answer on
+# standard output with status 0; a start without a display says, in one line,
+# to use zormin-cli, and ends with status 1.
+set -u
+zormin=$1
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$zormin" --help 2>&1); status=$?
+[ "$status" = 0 ] || fail "--help exits with $status"
+[[ $out == "Usage: zormin "* ]] || fail "--help prints: $out"
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$zormin" --version 2>&1); status=$?
+[ "$status" = 0 ] || fail "--version exits with $status"
+[[ $out =~ ^zormin\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version prints: $out"
+
+for display in unset :2047; do
+  if [ "$display" = unset ]; then
+    err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$zormin" 2>&1 >/dev/null); status=$?
+  else
+    err=$(env -u WAYLAND_DISPLAY DISPLAY=$display "$zormin" 2>&1 >/dev/null); status=$?
+  fi
+  [ "$status" = 1 ] || fail "without a display ($display) the exit status is $status"
+  [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "without a display ($display) it says more than one line: $err"
+  [[ $err == *zormin-cli* ]] || fail "without a display ($display) it does not name zormin-cli: $err"
+done
+exit $failed
