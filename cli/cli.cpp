@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "core/open_folder.h"
 #include "core/texts.h"
 
 namespace zormin::cli {
@@ -124,7 +125,12 @@ void ConsoleSink::BeginFile(std::string_view name) {
 }
 
 void ConsoleSink::NoteCause(std::error_code error, std::string_view path) {
-  m_cause = error ? error.message() : std::string(_("in the way"));
+  // The program's own reasons are in the catalog; the system's come from the C library.
+  if (error && error.category() == FolderErrorCategory()) {
+    m_cause = _(error.message().c_str());
+  } else {
+    m_cause = error ? error.message() : std::string(_("in the way"));
+  }
   if (!path.empty()) m_cause.append(": ").append(ShowName(path));
 }
 
