@@ -35,6 +35,7 @@ struct FolderArgs {
   bool force = false;
   bool quiet = false;
   bool null = false;
+  bool sync = true;
 };
 
 // Which options a command takes besides --type.
@@ -96,6 +97,8 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
       out.subFolder = value;
     } else if (accepts.subFolder && word == "--force") {
       out.force = true;
+    } else if (accepts.subFolder && word == "--no-sync") {
+      out.sync = false;
     } else if (accepts.subFolder && IsOption(word, "--line-ends")) {
       if (!TakeLineEnds(args, word, out.lineEnds)) return false;
     } else if (accepts.subFolder && IsOption(word, "--encoding")) {
@@ -216,6 +219,7 @@ int RunRun(Args args) {
   options.encoding = parsed.encoding;
   options.lineEnds = parsed.lineEnds;
   options.skipBinary = !parsed.force;
+  options.sync = parsed.sync;
   // --yes confirms a run over every file of type "*.*".
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);

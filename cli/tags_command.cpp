@@ -25,6 +25,7 @@ int RunTags(Args args) {
   bool force = false;
   bool quiet = false;
   bool followLinks = false;
+  bool sync = true;
   std::vector<std::string> files;
   bool optionsEnded = false;
   while (!args.Done()) {
@@ -47,6 +48,8 @@ int RunTags(Args args) {
       quiet = true;
     } else if (word == "--follow-symlinks") {
       followLinks = true;
+    } else if (word == "--no-sync") {
+      sync = false;
     } else if (IsOption(word, "--line-ends")) {
       if (!TakeLineEnds(args, word, lineEnds)) return kExitUsage;
     } else if (IsOption(word, "--encoding")) {
@@ -92,6 +95,7 @@ int RunTags(Args args) {
   options.encoding = encoding;
   options.lineEnds = lineEnds;
   options.skipBinary = !force;
+  options.sync = sync;
   ConsoleSink sink(std::nullopt, quiet);
   int status = kExitOk;
 
@@ -105,7 +109,6 @@ int RunTags(Args args) {
   struct Held {
     OpenFolder folder;
     FolderLock lock;
-    OpenFolder sub;
   };
   std::vector<Held> folders;
   std::vector<Place> places(files.size());
@@ -121,7 +124,7 @@ int RunTags(Args args) {
         }
       }
     }
-    folders.push_back(Held{std::move(opened), {}, {}});
+    folders.push_back(Held{std::move(opened), {}});
     return folders.size() - 1;
   };
   for (std::size_t index = 0; index < files.size(); ++index) {
@@ -164,6 +167,8 @@ int RunTags(Args args) {
     }
   }
 
+  // The new contents are made durable together, before the folders close.
+  ConvertSession session(sync);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
     if (files.size() > 1) sink.ContinueRun(index, files.size(), file);
@@ -176,11 +181,13 @@ int RunTags(Args args) {
       continue;
     }
     sink.BeginFile(file);
-    Held& held = folders[places[index].folder];
-    if (ConvertFile(held.folder, places[index].name, *mode, options, sink, &held.sub) != ConvertResult::Converted) {
+    session.shownName = file;
+    const Held& held = folders[places[index].folder];
+    if (ConvertFile(held.folder, places[index].name, *mode, options, sink, &session) != ConvertResult::Converted) {
       status = kExitFailed;
     }
   }
+  if (!session.Finish()) status = kExitFailed;
   sink.EndRun();
   return status;
 }

@@ -40,7 +40,13 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 }  // namespace
 
 ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink, OpenFolder* subFolder) {
+                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
+  if (session == nullptr) {
+    ConvertSession own(options.sync);
+    own.m_sameFile = true;
+    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
+    return own.Finish() ? result : ConvertResult::OutputNotWritten;
+  }
   if (!IsBareName(name)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotAName));
   if (!folder.IsOpen()) return Fail(sink, ConvertResult::InputNotOpened, folder.error());
 
@@ -75,7 +81,6 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
   // subfolder, which is made only now that there is something to put there.
   ReplaceTarget target;
   target.name = name;
-  OpenFolder localSub;
   std::string shownFolder = folder.path().native();
   if (options.overwrite) {
     target.folderFd = folder.fd();
@@ -83,7 +88,7 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     target.st = inputStat;
   } else {
     if (options.subFolder.empty()) return Fail(sink, ConvertResult::OutputNotOpened);
-    OpenFolder& sub = subFolder != nullptr ? *subFolder : localSub;
+    OpenFolder& sub = session->m_subFolders[folder.fd()];
     if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
     if (!sub.IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub.error());
     shownFolder = sub.path().native();
@@ -107,21 +112,21 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     }
     if (name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
   }
-  const auto inTheWay = [&](const ReplacementFile& file) {
+  const auto inTheWay = [shownFolder](const ReplacementFile& file) {
     return file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
   };
 
   // A copy gets the original's permission bits; a replaced file keeps its own.
-  ReplacementFile out;
-  if (!out.Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat)) {
-    return Fail(sink, ConvertResult::OutputNotOpened, out.error(), inTheWay(out));
+  auto out = std::make_unique<ReplacementFile>();
+  if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat)) {
+    return Fail(sink, ConvertResult::OutputNotOpened, out->error(), inTheWay(*out));
   }
 
   TextConvertOptions textOptions;
   textOptions.encoding = options.encoding;
   textOptions.lineEnds = options.lineEnds;
   TextConvertReport report;
-  const StreamStatus status = ConvertText(in.get(), out.fd(), mode, textOptions, &report);
+  const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
   const int error = errno;
   switch (status) {
     case StreamStatus::Ok: break;
@@ -132,10 +137,19 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
   // Nothing to change: the file is not rewritten, so a second run over a
   // converted folder touches nothing.
   if (options.overwrite && !report.changed) {
-    out.Abort();
+    out->Abort();
     return ConvertResult::Converted;
   }
-  if (!out.Commit()) return Fail(sink, ConvertResult::OutputNotWritten, out.error(), inTheWay(out));
+  struct stat written {};
+  const std::size_t bytes = ::fstat(out->fd(), &written) == 0 ? static_cast<std::size_t>(written.st_size) : 0;
+  session->m_batch.Add(std::move(out), bytes,
+                       [&sink, session, inTheWay, shown = session->shownName.empty() ? name : session->shownName](
+                           const ReplacementFile& file, bool committed) {
+                         if (committed) return;
+                         session->m_laterFailure = true;
+                         if (!session->m_sameFile) sink.BeginFile(shown);
+                         Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay(file));
+                       });
   return ConvertResult::Converted;
 }
 

@@ -262,9 +262,16 @@ bool ReplacementFile::CheckTarget() {
   return false;
 }
 
-bool ReplacementFile::Commit() {
+void ReplacementFile::StartWriteBack() {
+  if (m_fd) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool ReplacementFile::Commit(Sync sync) {
   if (!m_fd && !m_pending) return false;
   if (!SetOwnerAndMode()) return false;
+  // The data is on the disk before any name leads to it: after a power cut
+  // the name holds the old file or the whole new one, never an empty one.
+  if (sync == Sync::Flush && ::fdatasync(m_fd.get()) != 0) return Fail(errno);
   // The mark is taken off through a descriptor of its own once the file
   // bears the target's name: the file is closed before the rename, so that
   // a write error that shows only at the close keeps the original.
@@ -308,6 +315,9 @@ bool ReplacementFile::Commit() {
   // The file has its name: the mark would only make a later file of that
   // name look like a leftover of ours.
   if (keep) (void)::fremovexattr(keep.get(), kTempFileMark);
+  // The rename itself survives a power cut once the folder is synced. An
+  // error here leaves the file replaced, as the system may still write it.
+  if (sync == Sync::Flush) (void)::fsync(folder);
   return true;
 }
 

@@ -127,8 +127,22 @@ class ReplacementFile {
   // (FolderError::FileChanged otherwise); then the mark goes. Permissions
   // that cannot be set exactly abandon the replacement: the target stays as
   // it was and the temporary file goes.
-  bool Commit();
+  //
+  // How the data is made to survive a power cut: Flush (the default) syncs
+  // the file's data before it is linked and renamed, and the folder after;
+  // Flushed says that the caller synced the data already (a batch) and
+  // syncs the folder itself; None leaves both to the system.
+  enum class Sync { Flush, Flushed, None };
+  bool Commit(Sync sync = Sync::Flush);
   void Abort();
+
+  // Starts writing the data to the disk without waiting for it, so that a
+  // later sync of many files finds most of the work done.
+  void StartWriteBack();
+  // Whether the file is still unnamed: many such files can wait in one
+  // folder, where only one named temporary file fits.
+  bool unnamed() const { return m_unnamed; }
+  const ReplaceTarget& target() const { return m_target; }
 
   // Why Create or Commit failed, and the file in the way when a file that is
   // not ours bears the temporary name.

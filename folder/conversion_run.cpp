@@ -11,16 +11,17 @@ void Tell(MessageSink& sink, std::string_view message) {
   sink.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
-bool Convert(const OpenFolder& folder, const ConversionOptions& options, const std::string& name, OpenFolder& sub,
-             MessageSink& sink) {
+bool Convert(const OpenFolder& folder, const ConversionOptions& options, const std::string& name,
+             ConvertSession& session, MessageSink& sink) {
   ConvertOptions convertOptions;
   convertOptions.overwrite = options.overwrite;
   convertOptions.subFolder = options.subFolder;
   convertOptions.encoding = options.encoding;
   convertOptions.lineEnds = options.lineEnds;
   convertOptions.skipBinary = options.skipBinary;
+  convertOptions.sync = options.sync;
   sink.BeginFile(name);
-  return ConvertFile(folder, name, options.mode, convertOptions, sink, &sub) == ConvertResult::Converted;
+  return ConvertFile(folder, name, options.mode, convertOptions, sink, &session) == ConvertResult::Converted;
 }
 
 }  // namespace
@@ -46,8 +47,9 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   }
   const FolderLock lock = TakeFolder(folder, sink);
   if (folder.IsOpen() && !lock) return ConversionOutcome::Busy;
-  // The subfolder, opened (and made) for the first copy, then kept.
-  OpenFolder sub;
+  // The subfolder, opened (and made) for the first copy, then kept; the
+  // replacements, made durable together.
+  ConvertSession session(options.sync);
 
   if (options.allFiles) {
     if (options.fileType == "*.*" &&
@@ -59,8 +61,9 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
     for (std::size_t index = 0; index < list.Count(); ++index) {
       const std::string name = list.Text(index);
       if (!sink.ContinueRun(index, list.Count(), name)) return ConversionOutcome::Cancelled;
-      if (!Convert(folder, options, name, sub, sink)) failed = true;
+      if (!Convert(folder, options, name, session, sink)) failed = true;
     }
+    if (!session.Finish()) failed = true;
     if (list.Count() == 0) {
       Tell(sink, text::kNoFiles);
       return ConversionOutcome::NoFiles;
@@ -76,7 +79,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
     Tell(sink, text::kNothingSelected);
     return ConversionOutcome::NothingSelected;
   }
-  if (!Convert(folder, options, name, sub, sink)) return ConversionOutcome::Failed;
+  if (!Convert(folder, options, name, session, sink) || !session.Finish()) return ConversionOutcome::Failed;
   Tell(sink, lower ? text::kSelectedConvertedLower : text::kSelectedConvertedUpper);
   return ConversionOutcome::Converted;
 }

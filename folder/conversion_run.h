@@ -26,6 +26,7 @@ struct ConversionOptions {
   Encoding encoding = Encoding::Auto;
   LineEnds lineEnds = LineEnds::CrLf;
   bool skipBinary = false;               // see ConvertOptions
+  bool sync = true;                      // see ConvertOptions
 };
 
 // How a run ended. Only Converted means that every file asked for was

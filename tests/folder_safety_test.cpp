@@ -294,3 +294,57 @@ TEST_F(FolderSafetyTest, ConvertedFilesBearNoMark) {
 
 }  // namespace
 }  // namespace zormin
+
+namespace zormin {
+namespace {
+
+// A power cut right after a run, on XFS, which keeps no old data behind a
+// rename by itself: a loop image, the run, then the file system shut down as
+// a power cut leaves it (its log flushed, nothing more written), mounted
+// again. Every file must be its original or its converted text, never empty.
+// Skipped, with the reason, where the machine cannot stage it.
+TEST_F(FolderSafetyTest, PowerCutAfterARunOnXfsLosesNothing) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "a loop mount needs root";
+  for (const char* tool : {"/usr/sbin/mkfs.xfs", "/usr/sbin/xfs_io"}) {
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing (xfsprogs)";
+  }
+  if (RunProcess({"/usr/sbin/losetup", "-f"}).exitCode != 0) GTEST_SKIP() << "no free loop device here";
+  const fs::path image = dir() / "xfs.img", mount = dir() / "mnt";
+  fs::create_directory(mount);
+  WriteFileBytes(image, "");
+  fs::resize_file(image, 320 << 20);
+  ASSERT_EQ(RunProcess({"/usr/sbin/mkfs.xfs", "-q", "-f", image.string()}).exitCode, 0);
+  const auto mountIt = [&] { return RunProcess({"/bin/mount", "-o", "loop", image.string(), mount.string()}); };
+  const auto first = mountIt();
+  if (first.exitCode != 0) GTEST_SKIP() << "cannot mount XFS here: " << first.err;
+
+  constexpr int kFiles = 20;
+  std::string original, converted;
+  for (int i = 0; i < 2000; ++i) original += "<P CLASS=X>a line of the page</P>\n";
+  for (int i = 0; i < 2000; ++i) converted += "<p class=X>a line of the page</p>\r\n";
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "synced" : "--no-sync");
+    const fs::path web = mount / (sync ? "web" : "scratch");
+    fs::create_directory(web);
+    for (int i = 0; i < kFiles; ++i) WriteFileBytes(web / ("f" + std::to_string(i) + ".htm"), original);
+    ::sync();
+    std::vector<std::string> argv = {ZORMIN_CLI, "run", "--lower", "--all", "--quiet", web.string()};
+    if (!sync) argv.push_back("--no-sync");
+    ASSERT_EQ(RunProcess(argv).exitCode, 0);
+    ASSERT_EQ(RunProcess({"/usr/sbin/xfs_io", "-x", "-c", "shutdown -f", mount.string()}).exitCode, 0);
+    ASSERT_EQ(RunProcess({"/bin/umount", mount.string()}).exitCode, 0);
+    ASSERT_EQ(mountIt().exitCode, 0);
+    int kept = 0, done = 0, lost = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string text = ReadFileBytes(web / ("f" + std::to_string(i) + ".htm"));
+      (text == original ? kept : text == converted ? done : lost) += 1;
+    }
+    std::cout << (sync ? "synced" : "--no-sync") << ": " << done << " converted, " << kept << " original, " << lost
+              << " empty or lost of " << kFiles << "\n";
+    if (sync) EXPECT_EQ(done, kFiles);  // said to be converted: it is, after the cut too
+  }
+  RunProcess({"/bin/umount", mount.string()});
+}
+
+}  // namespace
+}  // namespace zormin
