@@ -121,6 +121,11 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
   if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat)) {
     return Fail(sink, ConvertResult::OutputNotOpened, out->error(), inTheWay(*out));
   }
+  // A replaced file keeps its ACL and other attributes, as `sed -i` keeps
+  // them; a copy gets what cp gives, none.
+  if (options.overwrite && !out->CopyAttributes(in.get())) {
+    return Fail(sink, ConvertResult::OutputNotWritten, out->error());
+  }
 
   TextConvertOptions textOptions;
   textOptions.encoding = options.encoding;

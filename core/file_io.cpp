@@ -262,6 +262,41 @@ bool ReplacementFile::CheckTarget() {
   return false;
 }
 
+bool ReplacementFile::CopyAttributes(int original) {
+  std::string names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(original, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? true : Fail(errno);  // no attributes on this file system
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(original, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return Fail(errno);  // grown in between: ask again
+  }
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    if (name.empty() || name.starts_with("user.zormin.")) continue;
+    ssize_t size;
+    for (;;) {
+      size = ::fgetxattr(original, name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(original, name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed in between
+      return Fail(errno);
+    }
+    if (::fsetxattr(m_fd.get(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Fail(errno);
+  }
+  return true;
+}
+
 void ReplacementFile::StartWriteBack() {
   if (m_fd) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }

@@ -122,6 +122,11 @@ class ReplacementFile {
   // umask, as cp gives them; otherwise a new file's default.
   bool Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf = nullptr);
   int fd() const { return m_fd.get(); }
+  // Gives the new file the extended attributes of the file it replaces,
+  // open as `original`: its ACL, security labels and user attributes, all
+  // that the process can read (our own marks aside). One that cannot be set
+  // abandons the replacement, as a mode that cannot be set does.
+  bool CopyAttributes(int original);
   // Gives the file its permissions, closes it and renames it over the target,
   // if the target's name still holds the file it held when looked up
   // (FolderError::FileChanged otherwise); then the mark goes. Permissions

@@ -348,3 +348,43 @@ TEST_F(FolderSafetyTest, PowerCutAfterARunOnXfsLosesNothing) {
 
 }  // namespace
 }  // namespace zormin
+
+namespace zormin {
+namespace {
+
+// A replaced file keeps its ACL and its other extended attributes; one that
+// cannot be set leaves the original as it was. A copy gets none, as from cp.
+TEST_F(FolderSafetyTest, AclAndAttributesAreKept) {
+  if (access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "setfacl is missing (acl)";
+  const fs::path web = Make(dir() / "web");
+  const fs::path file = web / "a.htm";
+  WriteFileBytes(file, "<A>a</A>\n");
+  fs::permissions(file, fs::perms(0660));
+  const auto acl = RunProcess({"/usr/bin/setfacl", "-m", "u:4242:rw,g::---,m::rw", file.string()});
+  if (acl.exitCode != 0) GTEST_SKIP() << "no ACLs here: " << acl.err;
+  ASSERT_EQ(setxattr(file.c_str(), "user.note", "kept", 4, 0), 0);
+  const std::string before = RunProcess({"/usr/bin/getfacl", "-c", file.string()}).out;
+
+  ASSERT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower", file.string()}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(file), "<a>a</a>\r\n");
+  EXPECT_EQ(RunProcess({"/usr/bin/getfacl", "-c", file.string()}).out, before);
+  char value[16] = {};
+  EXPECT_EQ(getxattr(file.c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), "kept");
+
+  ASSERT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower", "--subfolder", "Out", file.string()}).exitCode, 0);
+  EXPECT_LT(getxattr((web / "Out" / "a.htm").c_str(), "user.note", value, sizeof value), 0);
+
+  // The first fsetxattr marks the temporary file; the next copies an attribute.
+  if (RunProcess({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).exitCode != 0) return;
+  WriteFileBytes(file, "<B>b</B>\n");
+  const auto refused = RunProcess({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fsetxattr", "-e",
+                                   "inject=fsetxattr:error=EPERM:when=2", ZORMIN_CLI, "tags", "--lower", file.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("Operation not permitted"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFileBytes(file), "<B>b</B>\n");
+  EXPECT_EQ(RunProcess({"/usr/bin/getfacl", "-c", file.string()}).out, before);
+}
+
+}  // namespace
+}  // namespace zormin
