@@ -21,7 +21,8 @@ constexpr const char* kTagsUsage = N_(
     "  zormin-cli tags --upper|--lower [--encoding E] [--line-ends L] [-]\n"
     "      Converts standard input to standard output.\n"
     "  zormin-cli tags --upper|--lower [--subfolder NAME] [--encoding E]\n"
-    "                  [--line-ends L] [--force] [--quiet] FILE...\n"
+    "                  [--line-ends L] [--force] [--follow-symlinks]\n"
+    "                  [--no-sync] [--quiet] FILE...\n"
     "      Converts each FILE in place, or into NAME/ beside it.\n");
 constexpr const char* kListUsage = N_(
     "  zormin-cli list [--type PATTERN] [--null] FOLDER\n"
@@ -29,7 +30,7 @@ constexpr const char* kListUsage = N_(
 constexpr const char* kRunUsage = N_(
     "  zormin-cli run --upper|--lower --all|--file NAME [--type PATTERN]\n"
     "                 [--subfolder NAME] [--encoding E] [--line-ends L] [--force]\n"
-    "                 [--yes] [--quiet] FOLDER\n"
+    "                 [--no-sync] [--yes] [--quiet] FOLDER\n"
     "      Converts the tags of the listed file NAME, or of every listed file.\n");
 constexpr const char* kNamesUsage = N_(
     "  zormin-cli names --upper|--lower --all|--file NAME [--type PATTERN]\n"
@@ -55,6 +56,11 @@ constexpr const char* kOptions = N_(
     "                 not use in its first 32 KiB (an image, say) is skipped.\n"
     "  --line-ends L  crlf (default) writes every line end as CR LF; keep writes\n"
     "                 each as it was read (LF stays LF, CR LF stays CR LF).\n"
+    "  --follow-symlinks (tags) Convert the file a symbolic link FILE leads to;\n"
+    "                 without it a link is refused. Another user's link is\n"
+    "                 never followed.\n"
+    "  --no-sync      Do not flush new files to the disk: faster, but after a\n"
+    "                 power cut a file may be empty. For scratch copies.\n"
     "  --yes          Answer every question so that the work goes on: convert\n"
     "                 with type \"*.*\", go on after a rename that failed.\n"
     "  --quiet, -q    No progress line and no closing message; failures are still\n"
