@@ -155,7 +155,7 @@ bool IsClosingMessage(std::string_view text) {
 
 MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
   m_progress.Clear();
-  if (m_quiet && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
+  if ((m_quiet || m_dropClosing) && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
   std::string line;
   if (!m_subject.empty()) line.append(m_subject).append(": ");
   if (m_listed && text == text::kNoFiles) {

@@ -39,6 +39,9 @@ class ConsoleSink : public MessageSink {
   bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override;
   // Clears the progress line: the run is over.
   void EndRun() { m_progress.Clear(); }
+  // The run's closing message would say more than is true (the folder was
+  // not read whole): it is not shown.
+  void DropClosingMessage() { m_dropClosing = true; }
   // The file type and folder of the list a run or renaming works on: a list
   // with no files is then reported with both named.
   void NameTheList(std::string_view fileType, std::string_view folder);
@@ -50,6 +53,7 @@ class ConsoleSink : public MessageSink {
   };
   std::optional<MessageAnswer> m_onYes;
   bool m_quiet;
+  bool m_dropClosing = false;
   ProgressLine m_progress;
   std::string m_subject;
   std::string m_cause;

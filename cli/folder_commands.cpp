@@ -223,6 +223,7 @@ int RunRun(Args args) {
   // --yes confirms a run over every file of type "*.*".
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
+  if (read.status == ListStatus::CutShort) sink.DropClosingMessage();
   const bool converted = StartConversion(folder, options, list, sink) == ConversionOutcome::Converted;
   sink.EndRun();
   return FinalStatus(parsed, read, converted);

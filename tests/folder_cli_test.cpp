@@ -185,10 +185,11 @@ TEST_F(FolderCliTest, ListingCutShortIsAFailure) {
   EXPECT_EQ(r.out, "a.htm\n");
   EXPECT_EQ(r.err, report);
 
+  // The files read are converted; no closing message claims all of them.
   r = Cli({"run", "--lower", "--all"}, true, strace);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Read("a.htm"), "<html></html>\r\n");
-  EXPECT_TRUE(r.err.ends_with(report)) << r.err;
+  EXPECT_EQ(r.err, report);
 
   r = Cli({"names", "--upper", "--all"}, true, strace);
   EXPECT_EQ(r.status, 1);

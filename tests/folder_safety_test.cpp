@@ -169,6 +169,16 @@ TEST_F(FolderSafetyTest, LinksAreListedRefusedAndRenamedThemselves) {
   EXPECT_TRUE(fs::is_symlink(web / "dirlink.htm"));  // not listed, not renamed
 }
 
+// A FIFO named on the command line is refused with the reason, at once
+// (never waited on).
+TEST_F(FolderSafetyTest, AFifoIsRefusedWithItsReason) {
+  const fs::path web = Make(dir() / "web");
+  ASSERT_EQ(mkfifo((web / "pipe.htm").c_str(), 0644), 0);
+  const auto result = RunProcess({ZORMIN_CLI, "tags", "--lower", (web / "pipe.htm").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+}
+
 // A link that another user planted is never followed: not to list it, not
 // with --follow-symlinks.
 TEST_F(FolderSafetyTest, AnotherUsersLinkIsNeverFollowed) {

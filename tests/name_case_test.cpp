@@ -239,6 +239,22 @@ TEST_F(NameCaseTest, MarkedLeftoverGetsItsNameBack) {
   EXPECT_EQ(Read("INDEX.HTM"), "index");
 }
 
+// A marked leftover whose name has been taken meanwhile stays where it is
+// and is reported with its path; the renaming does not count as done.
+TEST_F(NameCaseTest, MarkedLeftoverWhoseNameIsTakenIsReported) {
+  Write("pelvad_temp_name.tmp", "index");
+  if (setxattr((folder / "pelvad_temp_name.tmp").c_str(), kRenameMark, "Index.HTM", 9, 0) != 0) {
+    GTEST_SKIP() << "no user extended attributes in " << folder << ": " << strerror(errno);
+  }
+  Write("Index.HTM", "newer");
+  EXPECT_EQ(Change(U, true), NameCaseOutcome::Failed);
+  EXPECT_EQ(sink.messages, Messages{Ok(text::kRenameLeftover)});
+  EXPECT_EQ(sink.causes.front().path, (folder / "pelvad_temp_name.tmp").string());
+  EXPECT_EQ(Folder(), (Names{"INDEX.HTM", "pelvad_temp_name.tmp"}));
+  EXPECT_EQ(Read("pelvad_temp_name.tmp"), "index");
+  EXPECT_EQ(Read("INDEX.HTM"), "newer");
+}
+
 // A FAT file system, which folds case, mounted for one test: by the kernel
 // where it has vfat, else through FUSE by fusefat. Skipped, with the reason,
 // where neither is possible.
