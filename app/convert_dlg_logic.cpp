@@ -67,7 +67,7 @@ void ConvertDlgLogic::RefreshFileList() {
   m_controls.Files().Clear();
   if (m_strFolder.empty()) return;
   m_controls.SetBusy(true);
-  const FileListResult listed = zormin::RefreshFileList(m_controls.Files(), m_strFolder, m_strFileType);
+  const FileListResult listed = zormin::RefreshFileList(m_controls.Files(), m_folder, m_strFileType);
   m_controls.SetBusy(false);
   // What was read stays listed; one message says that the rest is missing.
   if (listed.status == ListStatus::CutShort) {
@@ -76,12 +76,14 @@ void ConvertDlgLogic::RefreshFileList() {
   ShowFields();
 }
 
-// The working directory follows the selected folder; when the folder is gone
-// it stays where it was, and the folder is kept all the same.
+// The selected folder is opened once, here, and everything done in it goes
+// through that descriptor. The working directory follows it; when the folder
+// is gone it stays where it was, and the folder is kept all the same.
 void ConvertDlgLogic::EnterFolder() {
-  if (!m_strFolder.empty() && ::chdir(m_strFolder.c_str()) != 0) {
-    // Nothing to say here: the list and the conversions reach the folder by
-    // its own path, and the list reports a folder that cannot be read.
+  m_folder = OpenFolder::Open(m_strFolder);
+  if (m_folder.IsOpen() && ::fchdir(m_folder.fd()) != 0) {
+    // Nothing to say here: everything done in the folder goes through its
+    // descriptor, and the list reports a folder that cannot be read.
   }
   RefreshFileList();
 }
@@ -100,13 +102,12 @@ void ConvertDlgLogic::StartConversion() {
     return;
   }
   ConversionOptions options;
-  options.folder = m_strFolder;
   options.fileType = m_strFileType;
   options.subFolder = m_strSubFolder;
   options.mode = m_controls.UpperChecked() ? CaseMode::Upper : CaseMode::Lower;
   options.allFiles = !m_controls.SelectedOnlyChecked();
   options.overwrite = m_controls.OverwriteChecked();
-  zormin::StartConversion(options, m_controls.Files(), m_controls.Messages());
+  zormin::StartConversion(m_folder, options, m_controls.Files(), m_controls.Messages());
 }
 
 void ConvertDlgLogic::BrowseFolder() {
@@ -158,10 +159,9 @@ void ConvertDlgLogic::OpenHomePage() { m_desktop.OpenAddress(m_szBrowserPath, kH
 
 void ConvertDlgLogic::ChangeNameCase(CaseMode mode) {
   NameCaseOptions options;
-  options.folder = m_strFolder;
   options.fileType = m_strFileType;
   options.allFiles = !m_controls.SelectedOnlyChecked();
-  const NameCaseOutcome outcome = zormin::ChangeNameCase(mode, options, m_controls.Files(), m_controls.Messages());
+  const NameCaseOutcome outcome = zormin::ChangeNameCase(mode, m_folder, options, m_controls.Files(), m_controls.Messages());
   // Past the checks for a folder and a list, the list was rebuilt and the
   // fields are shown again.
   if (outcome != NameCaseOutcome::NoFolder && outcome != NameCaseOutcome::NoFiles) ShowFields();
@@ -177,7 +177,10 @@ bool ConvertDlgLogic::TakeFields() {
   // The box shows a readable form of the folder: unchanged, it stands for
   // the folder's own bytes.
   const std::string shown = m_controls.FolderText();
-  if (shown != ReadableName(m_strFolder)) m_strFolder = shown;
+  if (shown != ReadableName(m_strFolder)) {
+    m_strFolder = shown;
+    m_folder = OpenFolder::Open(m_strFolder);
+  }
   if (tooLong(Field::Folder, m_strFolder, kFolderLimit)) return false;
   m_strSubFolder = m_controls.SubFolderText();
   if (tooLong(Field::SubFolder, m_strSubFolder, kSubFolderLimit)) return false;

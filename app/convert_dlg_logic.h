@@ -113,6 +113,7 @@ class ConvertDlgLogic {
   Desktop& m_desktop;
   SettingsFile m_settings;
   std::string m_strFolder;  // bytes, as the system gave them
+  OpenFolder m_folder;      // m_strFolder, opened when it was chosen
   std::string m_strSubFolder;
   std::string m_strFileType;
   std::string m_szBrowserPath;

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "cli/progress_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "core/file_io.h"
 #include "core/folder_name.h"
+#include "core/open_folder.h"
 #include "core/texts.h"
 
 namespace zormin::cli {
@@ -22,7 +24,8 @@ constexpr const char* kTagsUsage = N_(
     "  zormin-cli tags --upper|--lower [--encoding E] [--line-ends L] [-]\n"
     "      Converts standard input to standard output.\n"
     "  zormin-cli tags --upper|--lower [--subfolder NAME] [--encoding E]\n"
-    "                  [--line-ends L] [--force] [--quiet] FILE...\n"
+    "                  [--line-ends L] [--force] [--follow-symlinks]\n"
+    "                  [--no-sync] [--quiet] FILE...\n"
     "      Converts each FILE in place, or into NAME/ beside it.\n");
 constexpr const char* kListUsage = N_(
     "  zormin-cli list [--type PATTERN] [--null] FOLDER\n"
@@ -30,7 +33,7 @@ constexpr const char* kListUsage = N_(
 constexpr const char* kRunUsage = N_(
     "  zormin-cli run --upper|--lower --all|--file NAME [--type PATTERN]\n"
     "                 [--subfolder NAME] [--encoding E] [--line-ends L] [--force]\n"
-    "                 [--yes] [--quiet] FOLDER\n"
+    "                 [--no-sync] [--yes] [--quiet] FOLDER\n"
     "      Converts the tags of the listed file NAME, or of every listed file.\n");
 constexpr const char* kNamesUsage = N_(
     "  zormin-cli names --upper|--lower --all|--file NAME [--type PATTERN]\n"
@@ -63,6 +66,10 @@ constexpr const char* kTagsOptions = N_(
     "                 a FILE with a NUL byte or another control byte that text\n"
     "                 does not use in its first 32 KiB (an image, say) is skipped.\n"
     "                 Standard input is converted as it is.\n"
+    "  --follow-symlinks  Convert the file a symbolic link FILE leads to; without\n"
+    "                 it a link is refused. Another user's link is never followed.\n"
+    "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
+    "                 power cut a file may be empty. For scratch copies.\n"
     "  --quiet, -q    No progress line over several FILEs; failures are still\n"
     "                 reported. The progress line is shown on a terminal only.\n");
 constexpr const char* kListOptions = N_(
@@ -92,6 +99,8 @@ constexpr const char* kRunOptions = N_(
     "  --force        Convert files that do not look like text too. Without it a\n"
     "                 file with a NUL byte or another control byte that text does\n"
     "                 not use in its first 32 KiB (an image, say) is skipped.\n"
+    "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
+    "                 power cut a file may be empty. For scratch copies.\n"
     "  --yes          Convert with type \"*.*\" without asking whether every file\n"
     "                 is an HTML file.\n"
     "  --quiet, -q    No progress line and no closing message; failures are still\n"
@@ -176,7 +185,12 @@ void ConsoleSink::BeginFile(std::string_view name) {
 }
 
 void ConsoleSink::NoteCause(std::error_code error, std::string_view path) {
-  m_cause = error ? error.message() : std::string(_("in the way"));
+  // The program's own reasons are in the catalog; the system's come from the C library.
+  if (error && error.category() == FolderErrorCategory()) {
+    m_cause = _(error.message().c_str());
+  } else {
+    m_cause = error ? error.message() : std::string(_("in the way"));
+  }
   if (!path.empty()) m_cause.append(": ").append(ShowName(path));
 }
 
@@ -230,7 +244,7 @@ MessageAnswer AskTheTerminal(const std::string& question) {
 // line of its own, and only where it can be answered: on a terminal.
 MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
   m_progress.Clear();
-  if (m_quiet && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
+  if ((m_quiet || m_dropClosing) && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
   std::string name = m_subject;
   std::string what;
   std::string question;  // for Yes/No
@@ -312,20 +326,20 @@ bool TakeSubFolder(Args& args, const std::string& word, std::string& value) {
   return false;
 }
 
-bool MakeSubFolder(const std::filesystem::path& folder, bool& made, ConsoleSink& sink) {
-  made = ::mkdir(folder.c_str(), 0777) == 0;
+bool MakeSubFolder(const OpenFolder& folder, const std::string& name, bool& made, ConsoleSink& sink) {
+  made = ::mkdirat(folder.fd(), name.c_str(), 0777) == 0;
   if (made) return true;
   if (errno == EEXIST) {
-    // There already: a folder (or a link to one) takes the copies, anything
-    // else is in the way of all of them.
+    // There already: a folder takes the copies; anything else, a symbolic
+    // link included, is in the way of all of them.
     struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return true;
     errno = ENOTDIR;
   }
   const std::error_code error(errno, std::generic_category());
   sink.EndRun();  // no progress line under the message
-  std::cerr << "zormin-cli: " << ShowName(folder.native()) << ": " << _("cannot make the folder") << " ("
-            << error.message() << ")\n";
+  std::cerr << "zormin-cli: " << ShowName((folder.path() / name).native()) << ": " << _("cannot make the folder")
+            << " (" << error.message() << ")\n";
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "convert/text_convert.h"
 #include "core/case_mode.h"
 #include "core/message.h"
+#include "core/open_folder.h"
 
 namespace zormin::cli {
 
@@ -40,6 +41,9 @@ class ConsoleSink : public MessageSink {
   bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override;
   // Clears the progress line: the run is over.
   void EndRun() { m_progress.Clear(); }
+  // The run's closing message would say more than is true (the folder was
+  // not read whole): it is not shown.
+  void DropClosingMessage() { m_dropClosing = true; }
   // The file type and folder of the list a run or renaming works on: a list
   // with no files is then reported with both named.
   void NameTheList(std::string_view fileType, std::string_view folder);
@@ -54,6 +58,7 @@ class ConsoleSink : public MessageSink {
   };
   std::optional<MessageAnswer> m_onYes;
   bool m_quiet;
+  bool m_dropClosing = false;
   ProgressLine m_progress;
   std::string m_subject;
   std::string m_cause;
@@ -97,7 +102,7 @@ bool IsOption(const std::string& word, std::string_view option);
 bool TakeSubFolder(Args& args, const std::string& word, std::string& value);
 // Makes the subfolder the copies go into, unless it is there: false after
 // one message saying why it cannot be made. `made`: it was made now.
-bool MakeSubFolder(const std::filesystem::path& folder, bool& made, ConsoleSink& sink);
+bool MakeSubFolder(const OpenFolder& folder, const std::string& name, bool& made, ConsoleSink& sink);
 
 // The values of --encoding and --line-ends, read and checked; false (after a
 // usage message) when missing or unknown.

@@ -1,5 +1,6 @@
 // zormin-cli list, run and names: the window's commands on a folder.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "core/file_io.h"
+#include "core/open_folder.h"
 #include "core/texts.h"
 #include "folder/conversion_run.h"
 #include "folder/file_list.h"
@@ -33,6 +35,7 @@ struct FolderArgs {
   bool force = false;
   bool quiet = false;
   bool null = false;
+  bool sync = true;
 };
 
 // Which options a command takes besides --type.
@@ -94,6 +97,8 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
       out.subFolder = value;
     } else if (accepts.subFolder && word == "--force") {
       out.force = true;
+    } else if (accepts.subFolder && word == "--no-sync") {
+      out.sync = false;
     } else if (accepts.subFolder && IsOption(word, "--line-ends")) {
       if (!TakeLineEnds(args, word, out.lineEnds)) return false;
     } else if (accepts.subFolder && IsOption(word, "--encoding")) {
@@ -138,8 +143,8 @@ void ReportFolder(const std::string& folder, std::string_view what, const std::e
 // The list as the window would show it, with the entry named by --file
 // selected. false, after saying why, when there is nothing to work on: a
 // folder that cannot be read, or a --file that is not in the list.
-bool MakeList(const FolderArgs& args, VectorFileList& list, FileListResult& read) {
-  read = RefreshFileList(list, *args.folder, args.fileType);
+bool MakeList(const FolderArgs& args, const OpenFolder& folder, VectorFileList& list, FileListResult& read) {
+  read = RefreshFileList(list, folder, args.fileType);
   if (read.status == ListStatus::NotOpened) {
     ReportFolder(*args.folder, "", read.error);
     return false;
@@ -158,7 +163,8 @@ bool MakeList(const FolderArgs& args, VectorFileList& list, FileListResult& read
   }
   const std::filesystem::path path = std::filesystem::path(*args.folder) / *args.file;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (!IsBareName(*args.file) || ::fstatat(folder.fd(), args.file->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!IsBareName(*args.file)) errno = ENOENT;
     std::cerr << "zormin-cli: " << ShowName(path.native()) << ": " << std::error_code(errno, std::generic_category()).message()
               << '\n';
   } else {
@@ -182,9 +188,10 @@ int FinalStatus(const FolderArgs& args, const FileListResult& read, bool done) {
 int RunList(Args args) {
   FolderArgs parsed;
   if (!Parse(args, "list", Accepts{.names = true}, parsed)) return kExitUsage;
+  const OpenFolder folder = OpenFolder::Open(*parsed.folder);
   VectorFileList list;
   FileListResult read;
-  if (!MakeList(parsed, list, read)) return kExitFailed;
+  if (!MakeList(parsed, folder, list, read)) return kExitFailed;
   // With --null each name goes out as it is, ended by a NUL, which no name holds.
   std::string out;
   for (const std::string& name : list.names()) {
@@ -202,11 +209,11 @@ int RunList(Args args) {
 int RunRun(Args args) {
   FolderArgs parsed;
   if (!Parse(args, "run", Accepts{.target = true, .subFolder = true}, parsed)) return kExitUsage;
+  const OpenFolder folder = OpenFolder::Open(*parsed.folder);
   VectorFileList list;
   FileListResult read;
-  if (!MakeList(parsed, list, read)) return kExitFailed;
+  if (!MakeList(parsed, folder, list, read)) return kExitFailed;
   ConversionOptions options;
-  options.folder = *parsed.folder;
   options.fileType = parsed.fileType;
   options.mode = *parsed.mode;
   options.allFiles = parsed.all;
@@ -215,19 +222,20 @@ int RunRun(Args args) {
   options.encoding = parsed.encoding;
   options.lineEnds = parsed.lineEnds;
   options.skipBinary = !parsed.force;
+  options.sync = parsed.sync;
   // --yes confirms a run over every file of type "*.*".
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
+  if (read.status == ListStatus::CutShort) sink.DropClosingMessage();
   // A subfolder that cannot be made is said once, before any file is tried;
   // one made here for a run that then does nothing goes again.
   bool madeSubFolder = false;
-  const std::filesystem::path subFolder = std::filesystem::path(*parsed.folder) / options.subFolder;
   if (parsed.subFolder) {
-    sink.NameTheSubFolder(ShowName(subFolder.native()));
-    if (!list.names().empty() && !MakeSubFolder(subFolder, madeSubFolder, sink)) return kExitFailed;
+    sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / options.subFolder).native()));
+    if (!list.names().empty() && !MakeSubFolder(folder, options.subFolder, madeSubFolder, sink)) return kExitFailed;
   }
-  const bool converted = StartConversion(options, list, sink) == ConversionOutcome::Converted;
-  if (madeSubFolder) ::rmdir(subFolder.c_str());  // only if nothing went into it
+  const bool converted = StartConversion(folder, options, list, sink) == ConversionOutcome::Converted;
+  if (madeSubFolder) ::unlinkat(folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // only if nothing went into it
   sink.EndRun();
   return FinalStatus(parsed, read, converted);
 }
@@ -235,17 +243,17 @@ int RunRun(Args args) {
 int RunNames(Args args) {
   FolderArgs parsed;
   if (!Parse(args, "names", Accepts{.target = true}, parsed)) return kExitUsage;
+  const OpenFolder folder = OpenFolder::Open(*parsed.folder);
   VectorFileList list;
   FileListResult read;
-  if (!MakeList(parsed, list, read)) return kExitFailed;
+  if (!MakeList(parsed, folder, list, read)) return kExitFailed;
   NameCaseOptions options;
-  options.folder = *parsed.folder;
   options.fileType = parsed.fileType;
   options.allFiles = parsed.all;
   // The only question asks whether to stop after a failed rename: --yes goes on.
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::No) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
-  const bool renamed = ChangeNameCase(*parsed.mode, options, list, sink) == NameCaseOutcome::Renamed;
+  const bool renamed = ChangeNameCase(*parsed.mode, folder, options, list, sink) == NameCaseOutcome::Renamed;
   sink.EndRun();
   return FinalStatus(parsed, read, renamed);
 }

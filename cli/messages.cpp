@@ -19,6 +19,8 @@ constexpr CoreText kCoreTexts[] = {
     {text::kInputNotRead, N_("cannot read the file")},
     {text::kReadOnly, N_("a read-only file is not overwritten")},
     {text::kNotText, N_("not text: skipped")},
+    {text::kSymbolicLink, N_("a symbolic link: not converted")},
+    {text::kFolderBusy, N_("another run is working in that folder: nothing done")},
     {text::kNoFolder, N_("no folder selected")},
     {text::kNoFiles, N_("no files to convert")},
     {text::kNothingSelected, N_("no file selected")},
@@ -29,6 +31,7 @@ constexpr CoreText kCoreTexts[] = {
     {text::kSelectedConvertedUpper, N_("the tags of the file are now upper case")},
     {text::kFolderNotReadCompletely, N_("the folder was not read completely")},
     {text::kRenameFailed, N_("cannot rename\n[ %s ]")},
+    {text::kRenameLeftover, N_("a file waits under the temporary name of an earlier renaming: give it its name by hand")},
     {text::kRenameFailedStop, N_("cannot rename\n[ %s ]\nStop here?")},
 };
 

@@ -1,6 +1,10 @@
 // zormin-cli tags: files named on the command line, or a filter.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +13,8 @@
 #include "cli/cli.h"
 #include "convert/convert_file.h"
 #include "convert/text_convert.h"
+#include "core/open_folder.h"
+#include "folder/conversion_run.h"
 
 namespace zormin::cli {
 
@@ -19,6 +25,8 @@ int RunTags(Args args) {
   LineEnds lineEnds = LineEnds::Keep;
   bool force = false;
   bool quiet = false;
+  bool followLinks = false;
+  bool sync = true;
   std::vector<std::string> files;
   bool optionsEnded = false;
   while (!args.Done()) {
@@ -39,6 +47,10 @@ int RunTags(Args args) {
       force = true;
     } else if (word == "--quiet" || word == "-q") {
       quiet = true;
+    } else if (word == "--follow-symlinks") {
+      followLinks = true;
+    } else if (word == "--no-sync") {
+      sync = false;
     } else if (IsOption(word, "--line-ends")) {
       if (!TakeLineEnds(args, word, lineEnds)) return kExitUsage;
     } else if (IsOption(word, "--encoding")) {
@@ -84,14 +96,87 @@ int RunTags(Args args) {
   options.encoding = encoding;
   options.lineEnds = lineEnds;
   options.skipBinary = !force;
+  options.sync = sync;
   ConsoleSink sink(std::nullopt, quiet);
   int status = kExitOk;
-  // Subfolders that could not be made: said once each, their files not tried.
-  std::set<std::filesystem::path> notMade;
+  // Subfolders that could not be made: said once each (by the index of the
+  // folder they were to be made in), their files not tried.
+  std::set<std::size_t> notMade;
+
+  // Each FILE is a name in its folder; every folder is opened once and held
+  // for the whole command, before any file is touched.
+  struct Place {
+    std::size_t folder = 0;  // index into `folders`
+    std::string name;
+    bool refused = false;    // reported already
+  };
+  struct Held {
+    OpenFolder folder;
+    FolderLock lock;
+  };
+  std::vector<Held> folders;
+  std::vector<Place> places(files.size());
+  const auto folderOf = [&](const std::filesystem::path& path) {
+    OpenFolder opened = OpenFolder::Open(path.empty() ? std::filesystem::path(".") : path);
+    struct stat st {};
+    if (opened.IsOpen() && opened.Stat(st)) {
+      for (std::size_t i = 0; i < folders.size(); ++i) {
+        struct stat other {};
+        if (folders[i].folder.IsOpen() && folders[i].folder.Stat(other) && other.st_dev == st.st_dev &&
+            other.st_ino == st.st_ino) {
+          return i;
+        }
+      }
+    }
+    folders.push_back(Held{std::move(opened), {}});
+    return folders.size() - 1;
+  };
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    std::filesystem::path path(files[index]);
+    Place& place = places[index];
+    place.folder = folderOf(path.parent_path());
+    place.name = path.filename().string();
+    if (!followLinks || files[index].empty()) continue;
+    // --follow-symlinks: the file a link leads to is converted in its own
+    // folder, link by link, each one only where it may be followed.
+    for (int hops = 0; hops < 40; ++hops) {
+      const OpenFolder& folder = folders[place.folder].folder;
+      struct stat st {}, folderStat {};
+      if (!folder.IsOpen() || ::fstatat(folder.fd(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISLNK(st.st_mode)) {
+        break;
+      }
+      std::string target(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(folder.fd(), place.name.c_str(), target.data(), target.size());
+      if (!folder.Stat(folderStat) || !MayFollowLink(st, folderStat) || n <= 0) {
+        sink.BeginFile(files[index]);
+        sink.NoteCause(std::error_code(n < 0 ? errno : EPERM, std::generic_category()), {});
+        sink.ShowMessage(text::kSymbolicLink, MessageButtons::Ok, MessageIcon::Exclamation);
+        place.refused = true;
+        status = kExitFailed;
+        break;
+      }
+      target.resize(static_cast<std::size_t>(n));
+      const std::filesystem::path next = folder.path() / target;  // an absolute target stands alone
+      place.folder = folderOf(next.parent_path());
+      place.name = next.filename().string();
+    }
+  }
+  for (Held& held : folders) {
+    if (!held.folder.IsOpen()) continue;
+    held.lock = TakeFolder(held.folder, sink);
+    if (!held.lock) {
+      sink.EndRun();
+      return kExitFailed;
+    }
+  }
+
+  // The new contents are made durable together, before the folders close.
+  ConvertSession session(sync);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
-    const std::filesystem::path path(file);
     if (files.size() > 1) sink.ContinueRun(index, files.size(), file);
+    if (places[index].refused) continue;
     if (file.empty()) {  // names no file: not the folder it would be taken for
       sink.BeginFile("''");
       sink.NoteCause(std::make_error_code(std::errc::no_such_file_or_directory), {});
@@ -100,20 +185,21 @@ int RunTags(Args args) {
       continue;
     }
     sink.BeginFile(file);
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    if (subFolder) {
-      const std::filesystem::path copies = path.has_parent_path() ? folder / *subFolder : std::filesystem::path(*subFolder);
+    const Held& held = folders[places[index].folder];
+    if (subFolder && held.folder.IsOpen()) {
       bool made = false;
-      if (notMade.contains(copies) || !MakeSubFolder(copies, made, sink)) {
-        notMade.insert(copies);
+      if (notMade.contains(places[index].folder) || !MakeSubFolder(held.folder, *subFolder, made, sink)) {
+        notMade.insert(places[index].folder);
         status = kExitFailed;
         continue;
       }
     }
-    if (ConvertFile(folder, path.filename().string(), *mode, options, sink) != ConvertResult::Converted) {
+    session.shownName = file;
+    if (ConvertFile(held.folder, places[index].name, *mode, options, sink, &session) != ConvertResult::Converted) {
       status = kExitFailed;
     }
   }
+  if (!session.Finish()) status = kExitFailed;
   sink.EndRun();
   return status;
 }

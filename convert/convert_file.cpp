@@ -18,7 +18,7 @@ namespace {
 
 std::error_code Errno(int error) { return {error, std::generic_category()}; }
 
-ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code cause = {}, const fs::path& inTheWay = {}) {
+ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code cause = {}, const std::string& inTheWay = {}) {
   std::string_view message;
   switch (result) {
     case ConvertResult::InputNotOpened: message = text::kInputNotOpened; break;
@@ -27,9 +27,10 @@ ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code caus
     case ConvertResult::InputNotRead: message = text::kInputNotRead; break;
     case ConvertResult::ReadOnly: message = text::kReadOnly; break;
     case ConvertResult::NotText: message = text::kNotText; break;
+    case ConvertResult::SymbolicLink: message = text::kSymbolicLink; break;
     case ConvertResult::Converted: return result;
   }
-  if (cause || !inTheWay.empty()) sink.NoteCause(cause, inTheWay.native());
+  if (cause || !inTheWay.empty()) sink.NoteCause(cause, inTheWay);
   sink.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
   return result;
 }
@@ -38,25 +39,35 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-ConvertResult ConvertFile(const fs::path& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink) {
-  const fs::path input = folder / name;
-  fs::path output = input;
-  std::error_code folderError;  // why the subfolder could not be made, if it could not
-  if (!options.overwrite && !options.subFolder.empty()) {
-    fs::create_directory(folder / options.subFolder, folderError);
-    if (folderError.value() == EEXIST) folderError.clear();  // an existing one is fine
-    output = folder / options.subFolder / name;
+ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
+  if (session == nullptr) {
+    ConvertSession own(options.sync);
+    own.m_sameFile = true;
+    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
+    return own.Finish() ? result : ConvertResult::OutputNotWritten;
   }
+  if (!IsBareName(name)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotAName));
+  if (!folder.IsOpen()) return Fail(sink, ConvertResult::InputNotOpened, folder.error());
 
-  // A FIFO would block an ordinary open: open without waiting, then insist on
-  // a regular file (which reads the same with O_NONBLOCK).
-  UniqueFd in(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!in) return Fail(sink, ConvertResult::InputNotOpened, Errno(errno));
+  // The file itself, never what a link leads to. A FIFO would block an
+  // ordinary open: open without waiting, then insist on a regular file
+  // (which reads the same with O_NONBLOCK).
+  UniqueFd in(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!in) {
+    const int error = errno;
+    struct stat st {};
+    if (error == ELOOP && ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      return Fail(sink, ConvertResult::SymbolicLink);
+    }
+    return Fail(sink, ConvertResult::InputNotOpened, Errno(error));
+  }
   struct stat inputStat {};
   if (::fstat(in.get(), &inputStat) != 0) return Fail(sink, ConvertResult::InputNotOpened, Errno(errno));
   if (S_ISDIR(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, Errno(EISDIR));
-  if (!S_ISREG(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened);
+  if (!S_ISREG(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotRegularFile));
+  // A file that bears the temporary name itself is never written through it.
+  if (options.overwrite && name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
   if (options.skipBinary) {
     std::string head(kBinaryProbeSize, '\0');
     const long got = ReadFull(in.get(), head.data(), head.size());
@@ -64,35 +75,63 @@ ConvertResult ConvertFile(const fs::path& folder, const std::string& name, CaseM
     head.resize(static_cast<std::size_t>(got));
     if (LooksBinary(head)) return Fail(sink, ConvertResult::NotText);
   }
+  if (options.overwrite && !IsWritableFile(in.get(), inputStat)) return Fail(sink, ConvertResult::ReadOnly);
 
-  // The file the output replaces: the input itself (through its links) or the
-  // copy in the subfolder. An empty subfolder name, or one that leads back to
-  // the input, would write the input over itself.
+  // The file the output replaces: the input itself, or the copy in the
+  // subfolder, which is made only now that there is something to put there.
   ReplaceTarget target;
-  if (!options.overwrite && options.subFolder.empty()) return Fail(sink, ConvertResult::OutputNotOpened);
-  if (!ResolveReplaceTarget(output, target)) return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
-  if (target.exists) {
-    if (!options.overwrite && SameFile(target.st, inputStat)) return Fail(sink, ConvertResult::OutputNotOpened);
-    if (!S_ISREG(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened);
-    if (!IsWritableFile(target.path, target.st)) {
-      return Fail(sink, options.overwrite ? ConvertResult::ReadOnly : ConvertResult::OutputNotOpened);
+  target.name = name;
+  std::string shownFolder = folder.path().native();
+  if (options.overwrite) {
+    target.folderFd = folder.fd();
+    target.exists = true;
+    target.st = inputStat;
+  } else {
+    if (options.subFolder.empty()) return Fail(sink, ConvertResult::OutputNotOpened);
+    OpenFolder& sub = session->m_subFolders[folder.fd()];
+    if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
+    if (!sub.IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub.error());
+    shownFolder = sub.path().native();
+    target.folderFd = sub.fd();
+    if (::fstatat(sub.fd(), name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
+      target.exists = true;
+    } else if (errno != ENOENT) {
+      return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
     }
+    if (target.exists) {
+      // A copy never goes through a link, nor over the input itself (a
+      // subfolder that leads back to the folder).
+      if (S_ISLNK(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened, MakeError(FolderError::SymbolicLink));
+      if (SameFile(target.st, inputStat) || !S_ISREG(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened);
+      UniqueFd old(::openat(sub.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+      struct stat oldStat {};
+      if (old && ::fstat(old.get(), &oldStat) == 0 && SameFile(oldStat, target.st) &&
+          !IsWritableFile(old.get(), oldStat)) {
+        return Fail(sink, ConvertResult::OutputNotOpened, Errno(EACCES));
+      }
+    }
+    if (name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
   }
-  // A file that bears the temporary name itself is never written through it.
-  if (target.path.filename() == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
+  const auto inTheWay = [shownFolder](const ReplacementFile& file) {
+    return file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
+  };
 
   // A copy gets the original's permission bits; a replaced file keeps its own.
-  ReplacementFile out;
-  if (!out.Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat)) {
-    const std::error_code cause = folderError && out.error().value() == ENOENT ? folderError : out.error();
-    return Fail(sink, ConvertResult::OutputNotOpened, cause, out.inTheWay());
+  auto out = std::make_unique<ReplacementFile>();
+  if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat)) {
+    return Fail(sink, ConvertResult::OutputNotOpened, out->error(), inTheWay(*out));
+  }
+  // A replaced file keeps its ACL and other attributes, as `sed -i` keeps
+  // them; a copy gets what cp gives, none.
+  if (options.overwrite && !out->CopyAttributes(in.get())) {
+    return Fail(sink, ConvertResult::OutputNotWritten, out->error());
   }
 
   TextConvertOptions textOptions;
   textOptions.encoding = options.encoding;
   textOptions.lineEnds = options.lineEnds;
   TextConvertReport report;
-  const StreamStatus status = ConvertText(in.get(), out.fd(), mode, textOptions, &report);
+  const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
   const int error = errno;
   switch (status) {
     case StreamStatus::Ok: break;
@@ -103,10 +142,19 @@ ConvertResult ConvertFile(const fs::path& folder, const std::string& name, CaseM
   // Nothing to change: the file is not rewritten, so a second run over a
   // converted folder touches nothing.
   if (options.overwrite && !report.changed) {
-    out.Abort();
+    out->Abort();
     return ConvertResult::Converted;
   }
-  if (!out.Commit()) return Fail(sink, ConvertResult::OutputNotWritten, out.error(), out.inTheWay());
+  struct stat written {};
+  const std::size_t bytes = ::fstat(out->fd(), &written) == 0 ? static_cast<std::size_t>(written.st_size) : 0;
+  session->m_batch.Add(std::move(out), bytes,
+                       [&sink, session, inTheWay, shown = session->shownName.empty() ? name : session->shownName](
+                           const ReplacementFile& file, bool committed) {
+                         if (committed) return;
+                         session->m_laterFailure = true;
+                         if (!session->m_sameFile) sink.BeginFile(shown);
+                         Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay(file));
+                       });
   return ConvertResult::Converted;
 }
 

@@ -2,6 +2,7 @@
 // Conversion of one listed file, in place or into a copy in a subfolder.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@
 #include "convert/text_convert.h"
 #include "core/case_mode.h"
 #include "core/message.h"
+#include "core/open_folder.h"
+#include "core/replace_batch.h"
 #include "core/texts.h"
 
 namespace zormin {
@@ -21,6 +24,7 @@ enum class ConvertResult {
   InputNotRead = 4,     // "入力ファイル読み込みエラー！"
   ReadOnly = 5,         // "読み取り専用ファイルは上書きできません。"
   NotText = 6,          // "テキスト・ファイルではないので変換しませんでした。" (skipBinary)
+  SymbolicLink = 7,     // "シンボリック・リンクは変換しません。"
 };
 
 // The name the new content takes, in the folder of the file or of the copy,
@@ -36,16 +40,61 @@ struct ConvertOptions {
   // Leave a file alone that does not look like text (LooksBinary). The
   // command line skips such files; the window converts what it lists.
   bool skipBinary = false;
+  // Sync the new content before it replaces a file, and the folder after
+  // (see ReplaceBatch); false for scratch copies, where speed matters more
+  // than a power cut.
+  bool sync = true;
 };
 
-// Converts `folder`/`name` to `mode`. Shows its own message for every failure,
-// after noting its cause with the sink; the caller adds none. The file stays
-// as it was unless the result is Converted. A replaced file keeps its mode,
-// owner and group exactly; a copy gets the file's permission bits less the
-// umask. Permissions that cannot be given exactly fail the conversion. A file
-// whose converted bytes equal its own is left alone in place (its inode, time
-// stamps and hard links stay) and counts as converted.
-ConvertResult ConvertFile(const std::filesystem::path& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink);
+// What the files of one run (or of one `tags` command) share: the
+// subfolder of each folder, opened (and made) for its first copy and then
+// kept, and the replacements that are made durable together.
+class ConvertSession {
+ public:
+  explicit ConvertSession(bool sync = true) : m_batch(sync) {}
+  ~ConvertSession() { m_batch.Finish(); }
+  ConvertSession(const ConvertSession&) = delete;
+  ConvertSession& operator=(const ConvertSession&) = delete;
+
+  // The name the sink is told of when a file that waits in the batch fails
+  // (as the caller named it with BeginFile); empty: the listed name.
+  std::string shownName;
+  // Commits every file that waits; false when one of them failed (its
+  // message has been shown).
+  bool Finish() {
+    m_batch.Finish();
+    const bool ok = !m_laterFailure;
+    m_laterFailure = false;
+    return ok;
+  }
+
+ private:
+  friend ConvertResult ConvertFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&, MessageSink&,
+                                   ConvertSession*);
+  std::map<int, OpenFolder> m_subFolders;  // by the descriptor of the folder they are in
+  ReplaceBatch m_batch;
+  bool m_laterFailure = false;
+  bool m_sameFile = false;  // the batch is committed within the one call: the sink knows the file
+};
+
+// Converts `name` in `folder` to `mode`. Shows its own message for every
+// failure, after noting its cause with the sink; the caller adds none. The
+// file stays as it was unless the result is Converted. A replaced file keeps
+// its mode, owner and group exactly; a copy gets the file's permission bits
+// less the umask. Permissions that cannot be given exactly fail the
+// conversion. A file whose converted bytes equal its own is left alone in
+// place (its inode, time stamps and hard links stay) and counts as converted.
+//
+// Everything is looked up in `folder` and never through a symbolic link: a
+// link is refused, and so is a name that no longer holds the file that was
+// read when the new content is ready. The subfolder is opened (and made)
+// when the first copy is about to be written.
+//
+// With a `session`, the new content waits in its batch and replaces the
+// file when the batch is committed (Converted means: handed over); a failure
+// then is shown as any other and makes the session's Finish false. Without
+// one, the file is replaced before the call returns.
+ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session = nullptr);
 
 }  // namespace zormin

@@ -1,4 +1,5 @@
 #include "core/file_io.h"
+#include "core/open_folder.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,24 +15,23 @@ namespace zormin {
 namespace fs = std::filesystem;
 
 namespace {
-// The path of the temporary file being written, for RemovePendingTempFile.
-// Empty (first byte NUL) when none is. Too long a path is not kept; it only
-// means a signal may leave that file behind.
-char g_pendingTemp[4096];
-volatile sig_atomic_t g_hasPendingTemp = 0;
+// The temporary file being written, for RemovePendingTempFile: its folder's
+// descriptor and its name. g_pendingFolder is -1 when none is.
+char g_pendingName[256];
+volatile sig_atomic_t g_pendingFolder = -1;
 
-void SetPendingTemp(const fs::path& path) {
-  g_hasPendingTemp = 0;
-  const std::string& text = path.native();
-  if (text.size() >= sizeof g_pendingTemp) return;
-  std::memcpy(g_pendingTemp, text.c_str(), text.size() + 1);
-  g_hasPendingTemp = 1;
+void SetPendingTemp(int folderFd, const std::string& name) {
+  g_pendingFolder = -1;
+  if (name.size() >= sizeof g_pendingName) return;
+  std::memcpy(g_pendingName, name.c_str(), name.size() + 1);
+  g_pendingFolder = folderFd;
 }
 }  // namespace
 
 void RemovePendingTempFile() {
-  if (g_hasPendingTemp != 0) ::unlink(g_pendingTemp);
-  g_hasPendingTemp = 0;
+  const int folder = g_pendingFolder;
+  if (folder >= 0) ::unlinkat(folder, g_pendingName, 0);
+  g_pendingFolder = -1;
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -81,13 +81,21 @@ bool WriteFull(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool IsWritableFile(const fs::path& path, const struct stat& st) {
+bool IsWritableFile(int fd, const struct stat& st) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  // A read-only file system is the folder's matter, not the file's.
+  // The open file itself, not whatever its name holds by now. A read-only
+  // file system is the folder's matter, not the file's.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::access(self.c_str(), W_OK) == 0 || errno == EROFS || errno == ENOENT;
+}
+
+bool IsWritableFile(const std::filesystem::path& path, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   return ::access(path.c_str(), W_OK) == 0 || errno == EROFS;
 }
 
-bool ResolveReplaceTarget(const fs::path& path, ReplaceTarget& target) {
+bool ResolveReplaceTarget(const std::filesystem::path& path, ReplaceTarget& target) {
+  namespace fs = std::filesystem;
   std::error_code ec;
   target = ReplaceTarget{};
   target.path = path;
@@ -103,7 +111,12 @@ bool ResolveReplaceTarget(const fs::path& path, ReplaceTarget& target) {
       return false;
     }
   }
-  if (::stat(target.path.c_str(), &target.st) == 0) {
+  const fs::path folder = target.path.parent_path().empty() ? fs::path(".") : target.path.parent_path();
+  target.ownFolder = std::make_shared<UniqueFd>(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!*target.ownFolder) return false;
+  target.folderFd = target.ownFolder->get();
+  target.name = target.path.filename().string();
+  if (::fstatat(target.folderFd, target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
     target.exists = true;
   } else if (errno != ENOENT) {
     return false;
@@ -111,9 +124,9 @@ bool ResolveReplaceTarget(const fs::path& path, ReplaceTarget& target) {
   return true;
 }
 
-bool IsMarkedTempFile(const fs::path& path) {
+bool HasMark(int folderFd, std::string_view name, const char* attribute) {
   char value[1];
-  return ::lgetxattr(path.c_str(), kTempFileMark, value, 0) >= 0;
+  return ::lgetxattr(PathInFolder(folderFd, name).c_str(), attribute, value, 0) >= 0;
 }
 
 SignalsHeld::SignalsHeld() {
@@ -127,13 +140,17 @@ SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
 
 namespace {
 
-// Clears the way for a temporary file at `path`: a leftover of ours goes, a
-// file of anyone else stays and is reported. false with errno set when the
-// way is not clear.
-bool ClearLeftover(const fs::path& path) {
+// Clears the way for a temporary file named `name` in `folderFd`: a leftover
+// of ours goes, a file of anyone else stays and is reported. false with errno
+// set when the way is not clear. The caller holds the folder's lock, so no
+// run of ours is writing that file.
+bool ClearLeftover(int folderFd, const std::string& name) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (S_ISREG(st.st_mode) && IsMarkedTempFile(path) && (::unlink(path.c_str()) == 0 || errno == ENOENT)) return true;
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode) && IsMarkedTempFile(folderFd, name) &&
+      (::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT)) {
+    return true;
+  }
   errno = EEXIST;
   return false;
 }
@@ -151,11 +168,11 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   m_target = target;
   m_error.clear();
   m_inTheWay.clear();
-  const fs::path folder = target.path.parent_path().empty() ? fs::path(".") : target.path.parent_path();
-  m_tempPath = folder / fs::path(std::string(tempName));
-  if (!ClearLeftover(m_tempPath)) {
+  m_tempName = std::string(tempName);
+  const int folder = target.folderFd;
+  if (!ClearLeftover(folder, m_tempName)) {
     const int error = errno;
-    if (error == EEXIST) m_inTheWay = m_tempPath;
+    if (error == EEXIST) m_inTheWay = m_tempName;
     return Fail(error);
   }
 
@@ -164,29 +181,29 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   // original, and the system takes the umask off as for any new file.
   m_keepOwnerAndMode = target.exists && copyOf == nullptr;
   const mode_t mode = m_keepOwnerAndMode ? 0600 : copyOf != nullptr ? (copyOf->st_mode & 0777) : 0666;
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     m_unnamed = true;
   } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-    // No unnamed files here. The path is recorded before a signal can end
-    // the program, so that its handler can remove the file.
+    // No unnamed files here. The name is recorded before a signal can end
+    // the program, so that its handler can remove the file. O_EXCL creates
+    // a new file and never follows a link.
     SignalsHeld held;
-    fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd = ::openat(folder, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       const int error = errno;
-      if (error == EEXIST) m_inTheWay = m_tempPath;
+      if (error == EEXIST) m_inTheWay = m_tempName;
       return Fail(error);
     }
     m_pending = true;
-    SetPendingTemp(m_tempPath);
+    SetPendingTemp(folder, m_tempName);
   } else {
     return Fail(errno);
   }
   m_fd = UniqueFd(fd);
   // Without a mark (a file system with no extended attributes) a leftover
   // cannot be told from a user's file; the conversion goes on all the same.
-  const std::string marked = target.path.filename().string();
-  (void)::fsetxattr(fd, kTempFileMark, marked.data(), marked.size(), 0);
+  (void)::fsetxattr(fd, kTempFileMark, target.name.data(), target.name.size(), 0);
   return true;
 }
 
@@ -223,39 +240,127 @@ bool ReplacementFile::SetOwnerAndMode() {
 // Gives the unnamed file its temporary name. linkat with AT_EMPTY_PATH may
 // need a privilege; the descriptor's entry under /proc does not.
 bool ReplacementFile::Link() {
-  if (::linkat(m_fd.get(), "", AT_FDCWD, m_tempPath.c_str(), AT_EMPTY_PATH) == 0) return true;
+  const int folder = m_target.folderFd;
+  if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return true;
   if (errno != ENOENT && errno != EPERM) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return ::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool ReplacementFile::Commit() {
+// Whether the target's name still holds what it held when looked up: the
+// same file, or nothing. Someone who may write the folder could have put
+// another file, or a link, in its place since; that one is not replaced.
+bool ReplacementFile::CheckTarget() {
+  struct stat now {};
+  if (::fstatat(m_target.folderFd, m_target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT && !m_target.exists) return true;
+    if (errno != ENOENT) return false;
+  } else if (m_target.exists && now.st_dev == m_target.st.st_dev && now.st_ino == m_target.st.st_ino) {
+    return true;
+  }
+  errno = 0;
+  return false;
+}
+
+bool ReplacementFile::CopyAttributes(int original) {
+  std::string names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(original, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? true : Fail(errno);  // no attributes on this file system
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(original, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return Fail(errno);  // grown in between: ask again
+  }
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    if (name.empty() || name.starts_with("user.zormin.")) continue;
+    ssize_t size;
+    for (;;) {
+      size = ::fgetxattr(original, name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(original, name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed in between
+      return Fail(errno);
+    }
+    if (::fsetxattr(m_fd.get(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Fail(errno);
+  }
+  return true;
+}
+
+void ReplacementFile::StartWriteBack() {
+  if (m_fd) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool ReplacementFile::Commit(Sync sync) {
   if (!m_fd && !m_pending) return false;
   if (!SetOwnerAndMode()) return false;
+  // The data is on the disk before any name leads to it: after a power cut
+  // the name holds the old file or the whole new one, never an empty one.
+  if (sync == Sync::Flush && ::fdatasync(m_fd.get()) != 0) return Fail(errno);
+  // The mark is taken off through a descriptor of its own once the file
+  // bears the target's name: the file is closed before the rename, so that
+  // a write error that shows only at the close keeps the original.
+  UniqueFd keep(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
   // From the link to the rename the file has a name; a signal waits until
   // the name is gone again one way or the other.
   SignalsHeld held;
   if (m_unnamed) {
     if (!Link()) {
       const int error = errno;
-      if (error == EEXIST) m_inTheWay = m_tempPath;
+      if (error == EEXIST) m_inTheWay = m_tempName;
       return Fail(error);
     }
     m_pending = true;
+    SetPendingTemp(m_target.folderFd, m_tempName);
   }
   if (!m_fd.Close()) return Fail(errno);
-  if (::rename(m_tempPath.c_str(), m_target.path.c_str()) != 0) return Fail(errno);
-  g_hasPendingTemp = 0;
+  const int folder = m_target.folderFd;
+  if (!CheckTarget()) {
+    if (errno != 0) return Fail(errno);
+    m_error = MakeError(FolderError::FileChanged);
+    const std::error_code changed = m_error;
+    Abort();
+    m_error = changed;
+    return false;
+  }
+  // A new file never takes the place of one that appeared in the meantime.
+  int rc;
+  if (m_target.exists) {
+    rc = ::renameat(folder, m_tempName.c_str(), folder, m_target.name.c_str());
+  } else {
+    rc = ::renameat2(folder, m_tempName.c_str(), folder, m_target.name.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      rc = ::renameat(folder, m_tempName.c_str(), folder, m_target.name.c_str());
+    }
+  }
+  if (rc != 0) return Fail(errno);
+  g_pendingFolder = -1;
   m_pending = false;
   m_unnamed = false;
+  // The file has its name: the mark would only make a later file of that
+  // name look like a leftover of ours.
+  if (keep) (void)::fremovexattr(keep.get(), kTempFileMark);
+  // The rename itself survives a power cut once the folder is synced. An
+  // error here leaves the file replaced, as the system may still write it.
+  if (sync == Sync::Flush) (void)::fsync(folder);
   return true;
 }
 
 void ReplacementFile::Abort() {
   m_fd.Reset();
   if (m_pending) {
-    g_hasPendingTemp = 0;
-    ::unlink(m_tempPath.c_str());
+    g_pendingFolder = -1;
+    ::unlinkat(m_target.folderFd, m_tempName.c_str(), 0);
   }
   m_pending = false;
   m_unnamed = false;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,26 +47,41 @@ long ReadFull(int fd, char* data, std::size_t size);
 // write(2) all of it; false on any error.
 bool WriteFull(int fd, const char* data, std::size_t size);
 
-// Whether the process may change the file: it has a write permission bit and
-// the system grants write access. As root every write is allowed, so the bits
-// are looked at too.
-bool IsWritableFile(const std::filesystem::path& path, const struct stat& st);
+// Whether the process may change the open file `fd` with status `st`: it has
+// a write permission bit and the system grants write access. As root every
+// write is allowed, so the bits are looked at too.
+bool IsWritableFile(int fd, const struct stat& st);
 
-// The file whose content a write to `path` changes: `path` itself, or what its
-// symbolic links lead to. The file need not exist. On failure errno says why.
+// The file a replacement takes the place of: `name` in the folder `folderFd`.
+// `exists` and `st` say what the name held when it was looked up (not
+// following a link); the replacement takes the name only while it still
+// holds that file, or still nothing.
 struct ReplaceTarget {
-  std::filesystem::path path;
+  int folderFd = -1;
+  std::string name;
   bool exists = false;
   struct stat st {};
+  // Set by ResolveReplaceTarget: the file's path and its folder, held here.
+  std::filesystem::path path;
+  std::shared_ptr<UniqueFd> ownFolder;
 };
+
+// For a file named by a path of its own (not in a folder the user chose):
+// the file whose content a write to `path` changes, `path` itself or what its
+// symbolic links lead to, with its folder opened. The file need not exist.
+// On failure errno says why.
 bool ResolveReplaceTarget(const std::filesystem::path& path, ReplaceTarget& target);
+// IsWritableFile for a file named by a path.
+bool IsWritableFile(const std::filesystem::path& path, const struct stat& st);
 
 // The extended attribute that marks a temporary file as ours, so that one
 // left behind by a crash can be told from a user's file of the same name.
 inline constexpr const char* kTempFileMark = "user.zormin.temp";
 
-// Whether the file at `path` (not followed if a link) bears kTempFileMark.
-bool IsMarkedTempFile(const std::filesystem::path& path);
+// Whether `name` in the folder `folderFd` (not followed if a link) bears the
+// extended attribute `attribute`.
+bool HasMark(int folderFd, std::string_view name, const char* attribute);
+inline bool IsMarkedTempFile(int folderFd, std::string_view name) { return HasMark(folderFd, name, kTempFileMark); }
 
 // Holds back the signals that end a program from the terminal or by request
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) for the life of the object, so that a
@@ -106,30 +122,53 @@ class ReplacementFile {
   // umask, as cp gives them; otherwise a new file's default.
   bool Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf = nullptr);
   int fd() const { return m_fd.get(); }
-  // Gives the file its permissions, closes it and renames it over the target.
-  // Permissions that cannot be set exactly abandon the replacement: the
-  // target stays as it was and the temporary file goes.
-  bool Commit();
+  // Gives the new file the extended attributes of the file it replaces,
+  // open as `original`: its ACL, security labels and user attributes, all
+  // that the process can read (our own marks aside). One that cannot be set
+  // abandons the replacement, as a mode that cannot be set does.
+  bool CopyAttributes(int original);
+  // Gives the file its permissions, closes it and renames it over the target,
+  // if the target's name still holds the file it held when looked up
+  // (FolderError::FileChanged otherwise); then the mark goes. Permissions
+  // that cannot be set exactly abandon the replacement: the target stays as
+  // it was and the temporary file goes.
+  //
+  // How the data is made to survive a power cut: Flush (the default) syncs
+  // the file's data before it is linked and renamed, and the folder after;
+  // Flushed says that the caller synced the data already (a batch) and
+  // syncs the folder itself; None leaves both to the system.
+  enum class Sync { Flush, Flushed, None };
+  bool Commit(Sync sync = Sync::Flush);
   void Abort();
+
+  // Starts writing the data to the disk without waiting for it, so that a
+  // later sync of many files finds most of the work done.
+  void StartWriteBack();
+  // Whether the file is still unnamed: many such files can wait in one
+  // folder, where only one named temporary file fits.
+  bool unnamed() const { return m_unnamed; }
+  const ReplaceTarget& target() const { return m_target; }
 
   // Why Create or Commit failed, and the file in the way when a file that is
   // not ours bears the temporary name.
   const std::error_code& error() const { return m_error; }
-  const std::filesystem::path& inTheWay() const { return m_inTheWay; }
+  const std::string& inTheWay() const { return m_inTheWay; }
 
  private:
   bool Fail(int error);
   bool SetOwnerAndMode();
   bool Link();
 
+  bool CheckTarget();
+
   ReplaceTarget m_target;
-  std::filesystem::path m_tempPath;
+  std::string m_tempName;
   UniqueFd m_fd;
   bool m_unnamed = false;  // O_TMPFILE: nothing to remove until it is linked
   bool m_pending = false;  // a file under m_tempPath is ours to remove
   bool m_keepOwnerAndMode = false;
   std::error_code m_error;
-  std::filesystem::path m_inTheWay;
+  std::string m_inTheWay;  // the folder's path is the caller's to add
 };
 
 // Removes the temporary file of a replacement under way, if there is one.

@@ -20,10 +20,15 @@ inline constexpr std::string_view kInputNotRead = "入力ファイル読み込�
 inline constexpr std::string_view kReadOnly = "読み取り専用ファイルは上書きできません。";
 // A file that is not text, left alone where binary files are skipped.
 inline constexpr std::string_view kNotText = "テキスト・ファイルではないので変換しませんでした。";
+// A symbolic link in the folder: nothing is written through it.
+inline constexpr std::string_view kSymbolicLink = "シンボリック・リンクは変換しません。";
 // Shared by the conversion run and the file-name case change.
 inline constexpr std::string_view kNoFolder = "フォルダ選択されていません。";
 inline constexpr std::string_view kNoFiles = "変換対象ファイルがありません。";
 inline constexpr std::string_view kNothingSelected = "選択ファイルがありません。";
+// Another run (of this program, in another window or process) holds the
+// folder: nothing is done.
+inline constexpr std::string_view kFolderBusy = "このフォルダでは別の処理が実行中です。";
 // The conversion run.
 inline constexpr std::string_view kConfirmAllFiles = "全てのﾌｧｲﾙを変換します。\nHTML形式以外のﾌｧｲﾙはありませんね？";
 inline constexpr std::string_view kAllConvertedLower = "全てのファイルの<タグ>を小文字に変換しました。";
@@ -35,6 +40,9 @@ inline constexpr std::string_view kSelectedConvertedUpper = "選択ファイル�
 inline constexpr std::string_view kFolderNotReadCompletely = "フォルダを最後まで読み込めませんでした。";
 // The file-name case change.
 inline constexpr std::string_view kRenameFailed = "リネームできませんでした。\n[ %s ]";
+// A file left under the renaming's temporary name that cannot get its own
+// name back (no mark says which, or the name is taken): restore it by hand.
+inline constexpr std::string_view kRenameLeftover = "前回のリネームで一時的な名前のまま残ったファイルがあります。";
 inline constexpr std::string_view kRenameFailedStop = "リネームできませんでした。\n[ %s ]\n処理を中断しますか？";
 }  // namespace text
 

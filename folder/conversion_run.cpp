@@ -11,26 +11,45 @@ void Tell(MessageSink& sink, std::string_view message) {
   sink.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
-bool Convert(const ConversionOptions& options, const std::string& name, MessageSink& sink) {
+bool Convert(const OpenFolder& folder, const ConversionOptions& options, const std::string& name,
+             ConvertSession& session, MessageSink& sink) {
   ConvertOptions convertOptions;
   convertOptions.overwrite = options.overwrite;
   convertOptions.subFolder = options.subFolder;
   convertOptions.encoding = options.encoding;
   convertOptions.lineEnds = options.lineEnds;
   convertOptions.skipBinary = options.skipBinary;
+  convertOptions.sync = options.sync;
   sink.BeginFile(name);
-  return ConvertFile(options.folder, name, options.mode, convertOptions, sink) == ConvertResult::Converted;
+  return ConvertFile(folder, name, options.mode, convertOptions, sink, &session) == ConvertResult::Converted;
 }
 
 }  // namespace
 
-ConversionOutcome StartConversion(const ConversionOptions& options, FileList& list, MessageSink& sink) {
+FolderLock TakeFolder(const OpenFolder& folder, MessageSink& sink) {
+  if (!folder.IsOpen()) return {};
+  FolderLock lock = folder.Lock();
+  if (!lock) {
+    sink.BeginFile({});
+    if (lock.error() != MakeError(FolderError::Busy)) sink.NoteCause(lock.error(), folder.path().native());
+    sink.ShowMessage(text::kFolderBusy, MessageButtons::Ok, MessageIcon::Error);
+  }
+  return lock;
+}
+
+ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOptions& options, FileList& list,
+                                  MessageSink& sink) {
   const bool lower = options.mode == CaseMode::Lower;
   sink.BeginFile({});
-  if (options.folder.empty()) {
+  if (folder.empty()) {
     sink.ShowMessage(text::kNoFolder, MessageButtons::Ok, MessageIcon::Error);
     return ConversionOutcome::NoFolder;
   }
+  const FolderLock lock = TakeFolder(folder, sink);
+  if (folder.IsOpen() && !lock) return ConversionOutcome::Busy;
+  // The subfolder, opened (and made) for the first copy, then kept; the
+  // replacements, made durable together.
+  ConvertSession session(options.sync);
 
   if (options.allFiles) {
     if (options.fileType == "*.*" &&
@@ -42,8 +61,9 @@ ConversionOutcome StartConversion(const ConversionOptions& options, FileList& li
     for (std::size_t index = 0; index < list.Count(); ++index) {
       const std::string name = list.Text(index);
       if (!sink.ContinueRun(index, list.Count(), name)) return ConversionOutcome::Cancelled;
-      if (!Convert(options, name, sink)) failed = true;
+      if (!Convert(folder, options, name, session, sink)) failed = true;
     }
+    if (!session.Finish()) failed = true;
     if (list.Count() == 0) {
       Tell(sink, text::kNoFiles);
       return ConversionOutcome::NoFiles;
@@ -59,7 +79,7 @@ ConversionOutcome StartConversion(const ConversionOptions& options, FileList& li
     Tell(sink, text::kNothingSelected);
     return ConversionOutcome::NothingSelected;
   }
-  if (!Convert(options, name, sink)) return ConversionOutcome::Failed;
+  if (!Convert(folder, options, name, session, sink) || !session.Finish()) return ConversionOutcome::Failed;
   Tell(sink, lower ? text::kSelectedConvertedLower : text::kSelectedConvertedUpper);
   return ConversionOutcome::Converted;
 }

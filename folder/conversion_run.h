@@ -18,7 +18,6 @@ namespace zormin {
 // The window's choices at the moment of the click. The defaults are the
 // window's at start-up.
 struct ConversionOptions {
-  std::filesystem::path folder;          // the selected folder; empty: none yet
   std::string fileType{kDefaultFileType};    // the pattern the list was made with
   std::string subFolder{kDefaultSubFolder};  // output folder name in subfolder mode
   CaseMode mode = CaseMode::Upper;
@@ -27,6 +26,7 @@ struct ConversionOptions {
   Encoding encoding = Encoding::Auto;
   LineEnds lineEnds = LineEnds::Keep;
   bool skipBinary = false;               // see ConvertOptions
+  bool sync = true;                      // see ConvertOptions
 };
 
 // How a run ended. Only Converted means that every file asked for was
@@ -37,12 +37,21 @@ enum class ConversionOutcome {
   Declined,         // the question about "*.*" answered No
   NoFiles,          // all-files run over an empty list
   NothingSelected,  // selected-entry run with no entry selected
+  Busy,             // another run holds the folder: nothing was touched
   Failed,           // some file failed (its own message was shown)
   Cancelled,        // stopped between two files at the user's request
 };
 
-// Converts the selected entry of `list`, or every entry, in `options.folder`.
-// The list is neither refreshed nor is its selection changed.
-ConversionOutcome StartConversion(const ConversionOptions& options, FileList& list, MessageSink& sink);
+// Converts the selected entry of `list`, or every entry, in `folder` (empty:
+// none selected yet). The folder is held for the whole run (OpenFolder::Lock):
+// while another run holds it, this one says so and touches nothing. The list
+// is neither refreshed nor is its selection changed.
+ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOptions& options, FileList& list,
+                                  MessageSink& sink);
+
+// Takes `folder` for a run, or says why not (another run holds it): the
+// message is shown and the lock comes back empty. A folder that is not open
+// is not taken and not reported here: its files fail one by one.
+FolderLock TakeFolder(const OpenFolder& folder, MessageSink& sink);
 
 }  // namespace zormin

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,17 +56,16 @@ bool MatchWildcards(std::string_view pattern, std::string_view name) {
 
 // Whether a directory entry is a file the list holds. The type stored in the
 // directory saves a stat for ordinary files and directories; links, and file
-// systems that store no type, are looked up (a link is followed).
-bool IsListedFile(int folderFd, const dirent& entry) {
-  switch (entry.d_type) {
-    case DT_REG: return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-      struct stat st {};
-      return ::fstatat(folderFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-    }
-    default: return false;
-  }
+// systems that store no type, are looked up, and a link is followed only
+// where it may be.
+bool IsListedFile(int folderFd, const struct stat& folderStat, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  if (::fstatat(folderFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISREG(st.st_mode)) return true;
+  if (!S_ISLNK(st.st_mode) || !MayFollowLink(st, folderStat)) return false;
+  return ::fstatat(folderFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -100,12 +100,22 @@ bool FileNameLess(std::string_view a, std::string_view b) {
   return a < b;  // the same but for case: by bytes, so the order is total
 }
 
-FileListResult RefreshFileList(FileList& list, const std::filesystem::path& folder, std::string_view pattern) {
+FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::string_view pattern) {
   list.Clear();
   if (folder.empty()) return {ListStatus::NoFolder, {}};
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return {ListStatus::NotOpened, std::error_code(errno, std::generic_category())};
+  if (!folder.IsOpen()) return {ListStatus::NotOpened, folder.error()};
+  // A descriptor of its own for the reading, so that its position is not the
+  // held one's.
+  const int own = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+  if (dir == nullptr) {
+    const std::error_code error(errno, std::generic_category());
+    if (own >= 0) ::close(own);
+    return {ListStatus::NotOpened, error};
+  }
   const int folderFd = ::dirfd(dir);
+  struct stat folderStat {};
+  (void)::fstat(folderFd, &folderStat);
   std::vector<std::string> names;
   FileListResult result;
   for (;;) {
@@ -116,10 +126,10 @@ FileListResult RefreshFileList(FileList& list, const std::filesystem::path& fold
       break;
     }
     const std::string_view name(entry->d_name);
-    if (!MatchFileType(pattern, name) || !IsListedFile(folderFd, *entry)) continue;
+    if (!MatchFileType(pattern, name) || !IsListedFile(folderFd, folderStat, *entry)) continue;
     // A temporary file that a killed conversion left is no file of the user's;
     // the next conversion in the folder removes it.
-    if (name == kTempFileName && IsMarkedTempFile(folder / name)) continue;
+    if (name == kTempFileName && IsMarkedTempFile(folderFd, name)) continue;
     names.emplace_back(name);
   }
   ::closedir(dir);

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/open_folder.h"
+
 namespace zormin {
 
 class FileList {
@@ -71,13 +73,16 @@ struct FileListResult {
 };
 
 // Rebuilds `list` from the files of `folder` that match `pattern`, sorted by
-// FileNameLess; nothing is selected afterwards. An empty `folder` leaves the
-// list empty. Listed are regular files and symbolic links to regular files,
-// hidden ones too; never directories or links to them, FIFOs, devices,
-// sockets or links that lead nowhere, since no command can work on those;
-// nor a temporary file of a conversion that was killed (it bears our mark).
-// The result tells a complete list from one that an error cut short; the
-// list holds whatever was read either way.
-FileListResult RefreshFileList(FileList& list, const std::filesystem::path& folder, std::string_view pattern);
+// FileNameLess; nothing is selected afterwards. A folder never named leaves
+// the list empty. Listed are regular files, hidden ones too, and symbolic
+// links to regular files (which a conversion refuses and a renaming renames
+// as links); a link is looked through only where it may be followed
+// (MayFollowLink), so one that another user planted is not listed. Never
+// listed are directories or links to them, FIFOs, devices, sockets, links
+// that lead nowhere, nor a temporary file of a conversion that was killed
+// (it bears our mark). The folder is read through its descriptor. The result
+// tells a complete list from one that an error cut short; the list holds
+// whatever was read either way.
+FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::string_view pattern);
 
 }  // namespace zormin

@@ -12,11 +12,11 @@
 
 #include "convert/tag_scan.h"
 #include "core/file_io.h"
+#include "folder/conversion_run.h"
 #include "folder/utf8.h"
 
 namespace zormin {
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,30 +27,22 @@ std::string WithName(std::string_view message, std::string_view name) {
   return text;
 }
 
-// A listed name is a bare name inside the folder: no separator, not the
-// folder itself or its parent.
-bool IsBareName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
 bool Fail(std::error_code& ec, int error) {
   ec.assign(error, std::generic_category());
   return false;
 }
 
-// Whether a rename of `from` to `newName` in `folder` failed because the file
-// system folds case and found the file itself under the new name, rather than
-// because another file (or another link) bears that name. The same single
-// inode under both names tells; where a file system numbers each name looked
-// up anew (FUSE does), no entry of the folder bearing the new name exactly does.
-bool FoundItself(const fs::path& folder, const fs::path& from, const std::string& newName) {
-  struct stat a {}, b {};
-  const fs::path to = folder / newName;
-  if (::lstat(from.c_str(), &a) != 0 || ::lstat(to.c_str(), &b) != 0) return false;
-  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return a.st_nlink == 1;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  bool found = false, whole = true;
+// Whether the folder has an entry named exactly `name` (the bytes, whatever
+// the file system folds). `whole` tells whether the folder was read to its end.
+bool HasEntry(int folderFd, const std::string& name, bool& whole) {
+  whole = false;
+  const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+  if (dir == nullptr) {
+    if (own >= 0) ::close(own);
+    return false;
+  }
+  bool found = false;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
@@ -58,72 +50,132 @@ bool FoundItself(const fs::path& folder, const fs::path& from, const std::string
       whole = errno == 0;
       break;
     }
-    if (newName == entry->d_name) {
+    if (name == entry->d_name) {
       found = true;
+      whole = true;
       break;
     }
   }
   ::closedir(dir);
+  return found;
+}
+
+// Whether a rename of `from` to `newName` failed because the file system
+// folds case and found the file itself under the new name, rather than
+// because another file (or another link) bears that name. The same single
+// inode under both names tells; where a file system numbers each name looked
+// up anew (FUSE does), no entry of the folder bearing the new name exactly does.
+bool FoundItself(int folderFd, const std::string& from, const std::string& newName) {
+  struct stat a {}, b {};
+  if (::fstatat(folderFd, from.c_str(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstatat(folderFd, newName.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return a.st_nlink == 1;
+  bool whole = false;
+  const bool found = HasEntry(folderFd, newName, whole);
   return whole && !found;
 }
 
-// Moves the file at `name` in `folder` to its name in `mode` case. A name
+// The rename mark on a name of the folder; links and file systems without
+// extended attributes take none.
+bool SetRenameMark(int folderFd, const std::string& name, const std::string& value) {
+  return ::lsetxattr(PathInFolder(folderFd, name).c_str(), kRenameMark, value.data(), value.size(), 0) == 0;
+}
+void RemoveRenameMark(int folderFd, const std::string& name) {
+  (void)::lremovexattr(PathInFolder(folderFd, name).c_str(), kRenameMark);
+}
+
+// Moves the file at `name` in the folder to its name in `mode` case. A name
 // already in that case is left alone. Where the file system tells case apart
 // this is one rename. Where it folds case, the rename to the new name finds
-// the file itself, and the file goes through kRenameTempName: marked with
-// its listed name first (where the file system keeps extended attributes),
-// so that a run killed in between can be undone, and with the ending
-// signals held back, so that no other end leaves it there. If the second
-// step fails, the file goes back to `name`.
-bool RenameEntry(const fs::path& folder, const std::string& name, CaseMode mode, std::error_code& ec,
-                 fs::path& inTheWay) {
+// the file itself: a plain rename is tried first, which changes the case in
+// one step where the system does so (it may also do nothing, which the
+// folder's entries tell). Otherwise the file goes through kRenameTempName:
+// marked with its listed name first (where the file system keeps extended
+// attributes), so that a run killed in between can be undone, and with the
+// ending signals held back, so that no other end leaves it there. If the
+// second step fails, the file goes back to `name`.
+bool RenameEntry(int folderFd, const std::string& name, CaseMode mode, std::error_code& ec, std::string& inTheWay) {
   ec.clear();
   if (!IsBareName(name)) return Fail(ec, EINVAL);
   const std::string newName = MapNameCase(name, mode);
   if (newName == name) return true;
-  const fs::path from = folder / name;
-  const fs::path to = folder / newName;
-  if (RenameNoReplace(from, to, ec)) return true;
+  if (RenameNoReplace(folderFd, name, newName, ec)) return true;
   if (ec.value() != EEXIST) return false;
-  if (!FoundItself(folder, from, newName)) {
-    inTheWay = to;
+  if (!FoundItself(folderFd, name, newName)) {
+    inTheWay = newName;
     return false;
   }
-
-  const fs::path temp = folder / kRenameTempName;
-  const bool marked = ::lsetxattr(from.c_str(), kRenameMark, name.data(), name.size(), 0) == 0;
-  const auto unmark = [marked](const fs::path& path) {
-    if (marked) (void)::lremovexattr(path.c_str(), kRenameMark);
-  };
-  SignalsHeld held;
-  if (!RenameNoReplace(from, temp, ec)) {
-    if (ec.value() == EEXIST) inTheWay = temp;
-    unmark(from);
-    return false;
-  }
-  if (RenameNoReplace(temp, to, ec)) {
-    unmark(to);
+  bool whole = false;
+  if (::renameat(folderFd, name.c_str(), folderFd, newName.c_str()) == 0 && HasEntry(folderFd, newName, whole)) {
+    ec.clear();
     return true;
   }
-  if (ec.value() == EEXIST) inTheWay = to;
+
+  const std::string temp(kRenameTempName);
+  const bool marked = SetRenameMark(folderFd, name, name);
+  const auto unmark = [&](const std::string& at) {
+    if (marked) RemoveRenameMark(folderFd, at);
+  };
+  SignalsHeld held;
+  if (!RenameNoReplace(folderFd, name, temp, ec)) {
+    if (ec.value() == EEXIST) inTheWay = temp;
+    unmark(name);
+    return false;
+  }
+  if (RenameNoReplace(folderFd, temp, newName, ec)) {
+    unmark(newName);
+    return true;
+  }
+  if (ec.value() == EEXIST) inTheWay = newName;
   std::error_code ignored;
-  if (RenameNoReplace(temp, from, ignored)) unmark(from);
+  if (RenameNoReplace(folderFd, temp, name, ignored)) {
+    unmark(name);
+  } else {
+    inTheWay = temp;  // the file waits under the temporary name
+  }
   return false;
 }
 
+// What the start of a renaming found under kRenameTempName.
+enum class Leftover { None, Restored, Left };
+
+// Whether the folder's file system folds case: the name in other case finds
+// the same file, or (where each lookup gets a number of its own, as through
+// FUSE) finds a file that no entry of that exact name holds.
+bool FoldsCase(int folderFd, const std::string& name, const struct stat& st) {
+  struct stat other {};
+  const std::string upper = MapNameCase(name, CaseMode::Upper);
+  if (upper == name || ::fstatat(folderFd, upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (other.st_dev == st.st_dev && other.st_ino == st.st_ino) return true;
+  bool whole = false;
+  return !HasEntry(folderFd, upper, whole) && whole;
+}
+
 // A file that a killed run left under kRenameTempName, marked with its
-// listed name, goes back to that name. true when one did.
-bool RestoreLeftover(const fs::path& folder) {
-  const fs::path temp = folder / kRenameTempName;
+// listed name, goes back to that name. One that cannot is reported and
+// stays: a marked one whose name is taken, and an unmarked one where the
+// file system folds case and stores no marks, so that a renaming of ours
+// may have left it and nothing tells which name it had. Elsewhere an
+// unmarked file of that name is someone's file and none of our business.
+Leftover RestoreLeftover(int folderFd, std::error_code& ec) {
+  const std::string temp(kRenameTempName);
+  struct stat st {};
+  if (::fstatat(folderFd, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Leftover::None;
   char value[NAME_MAX + 1];
-  const ssize_t size = ::lgetxattr(temp.c_str(), kRenameMark, value, sizeof value);
-  if (size <= 0) return false;
+  const ssize_t size = ::lgetxattr(PathInFolder(folderFd, temp).c_str(), kRenameMark, value, sizeof value);
+  if (size < 0) {
+    const bool noMarks = errno == ENOTSUP || errno == ENOSYS;
+    if (!noMarks || !FoldsCase(folderFd, temp, st)) return Leftover::None;
+    ec.assign(EEXIST, std::generic_category());
+    return Leftover::Left;
+  }
   const std::string name(value, static_cast<std::size_t>(size));
-  if (!IsBareName(name) || name == kRenameTempName) return false;
-  std::error_code ec;
-  if (!RenameNoReplace(temp, folder / name, ec)) return false;
-  (void)::lremovexattr((folder / name).c_str(), kRenameMark);
-  return true;
+  if (!IsBareName(name) || name == kRenameTempName) return Leftover::None;
+  if (!RenameNoReplace(folderFd, temp, name, ec)) return Leftover::Left;
+  RemoveRenameMark(folderFd, name);
+  return Leftover::Restored;
 }
 
 }  // namespace
@@ -143,12 +195,12 @@ std::string MapNameCase(std::string_view name, CaseMode mode) {
 
 namespace detail {
 
-bool RenameByLink(const fs::path& from, const fs::path& to, std::error_code& ec) {
+bool RenameByLink(int folderFd, const std::string& from, const std::string& to, std::error_code& ec) {
   ec.clear();
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) == 0) return true;
+  if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
+    if (::unlinkat(folderFd, from.c_str(), 0) == 0) return true;
     const int error = errno;
-    (void)::unlink(to.c_str());
+    (void)::unlinkat(folderFd, to.c_str(), 0);
     return Fail(ec, error);
   }
   const int error = errno;
@@ -156,45 +208,57 @@ bool RenameByLink(const fs::path& from, const fs::path& to, std::error_code& ec)
   // No links here (FAT, say): look before renaming. Another process could
   // create the name in between; nothing better is on offer.
   struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return Fail(ec, EEXIST);
+  if (::fstatat(folderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Fail(ec, EEXIST);
   if (errno != ENOENT) return Fail(ec, errno);
-  if (::rename(from.c_str(), to.c_str()) != 0) return Fail(ec, errno);
+  if (::renameat(folderFd, from.c_str(), folderFd, to.c_str()) != 0) return Fail(ec, errno);
   return true;
 }
 
 }  // namespace detail
 
-bool RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec) {
+bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to, std::error_code& ec) {
   ec.clear();
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   const int error = errno;
   // EINVAL: the file system does not take the flag; ENOSYS: nor the kernel.
-  if (error == EINVAL || error == ENOSYS) return detail::RenameByLink(from, to, ec);
+  if (error == EINVAL || error == ENOSYS) return detail::RenameByLink(folderFd, from, to, ec);
   return Fail(ec, error);
 }
 
-NameCaseOutcome ChangeNameCase(CaseMode mode, const NameCaseOptions& options, FileList& list, MessageSink& sink) {
+NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const NameCaseOptions& options, FileList& list,
+                               MessageSink& sink) {
   sink.BeginFile({});
-  if (options.folder.empty()) {
+  if (folder.empty()) {
     sink.ShowMessage(text::kNoFolder, MessageButtons::Ok, MessageIcon::Error);
     return NameCaseOutcome::NoFolder;
   }
+  const FolderLock lock = TakeFolder(folder, sink);
+  if (folder.IsOpen() && !lock) return NameCaseOutcome::Busy;
+  const int fd = folder.fd();
   const long selected = list.Selected();
-  // A file hidden by a killed run is back in the list before the run starts.
-  if (RestoreLeftover(options.folder) && options.allFiles) {
-    RefreshFileList(list, options.folder, options.fileType);
+  // A file hidden by a killed run is back in the list before the run starts;
+  // one that cannot come back is reported, and the change is no success.
+  std::error_code leftoverError;
+  const Leftover leftover = folder.IsOpen() ? RestoreLeftover(fd, leftoverError) : Leftover::None;
+  if (leftover == Leftover::Restored && options.allFiles) {
+    RefreshFileList(list, folder, options.fileType);
     list.Select(selected);
+  }
+  if (leftover == Leftover::Left) {
+    sink.NoteCause(leftoverError, (folder.path() / std::string(kRenameTempName)).native());
+    sink.ShowMessage(text::kRenameLeftover, MessageButtons::Ok, MessageIcon::Exclamation);
   }
   if (list.Count() == 0) {
     sink.ShowMessage(text::kNoFiles, MessageButtons::Ok, MessageIcon::Exclamation);
     return NameCaseOutcome::NoFiles;
   }
 
-  NameCaseOutcome outcome = NameCaseOutcome::Renamed;
+  NameCaseOutcome outcome = leftover == Leftover::Left ? NameCaseOutcome::Failed : NameCaseOutcome::Renamed;
   std::error_code ec;
-  fs::path inTheWay;
+  std::string inTheWay;
   const auto tellCause = [&] {
-    sink.NoteCause(ec, inTheWay.native());
+    if (!folder.IsOpen() && !ec) ec = folder.error();
+    sink.NoteCause(ec, inTheWay.empty() ? std::string() : (folder.path() / inTheWay).native());
     inTheWay.clear();
   };
   if (!options.allFiles) {
@@ -204,7 +268,7 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const NameCaseOptions& options, Fi
       outcome = NameCaseOutcome::NothingSelected;
     } else {
       sink.BeginFile(name);
-      if (!RenameEntry(options.folder, name, mode, ec, inTheWay)) {
+      if (!RenameEntry(fd, name, mode, ec, inTheWay)) {
         tellCause();
         sink.ShowMessage(WithName(text::kRenameFailed, name), MessageButtons::Ok, MessageIcon::Exclamation);
         outcome = NameCaseOutcome::Failed;
@@ -219,7 +283,9 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const NameCaseOptions& options, Fi
         break;
       }
       sink.BeginFile(name);
-      if (RenameEntry(options.folder, name, mode, ec, inTheWay)) continue;
+      // The file reported above stays where it is until its user decides.
+      if (leftover == Leftover::Left && name == kRenameTempName) continue;
+      if (RenameEntry(fd, name, mode, ec, inTheWay)) continue;
       outcome = NameCaseOutcome::Failed;
       tellCause();
       if (sink.ShowMessage(WithName(text::kRenameFailedStop, name), MessageButtons::YesNo, MessageIcon::Exclamation) ==
@@ -230,7 +296,7 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const NameCaseOptions& options, Fi
     }
   }
 
-  RefreshFileList(list, options.folder, options.fileType);
+  RefreshFileList(list, folder, options.fileType);
   list.Select(selected);
   return outcome;
 }

@@ -22,7 +22,6 @@ inline constexpr std::string_view kRenameTempName = "pelvad_temp_name.tmp";
 inline constexpr const char* kRenameMark = "user.zormin.name";
 
 struct NameCaseOptions {
-  std::filesystem::path folder;    // the selected folder; empty: none yet
   std::string fileType{kDefaultFileType};  // the list is rebuilt with it at the end
   bool allFiles = false;           // false: the selected entry only
 };
@@ -34,6 +33,7 @@ enum class NameCaseOutcome {
   NoFolder,         // no folder selected
   NoFiles,          // the list is empty
   NothingSelected,  // selected-entry mode with no entry selected
+  Busy,             // another run holds the folder: nothing was renamed
   Failed,           // some file kept its name (and the run went on, if asked)
   Stopped,          // some file kept its name and the run was stopped
   Cancelled,        // stopped between two files at the user's request
@@ -45,23 +45,28 @@ enum class NameCaseOutcome {
 // ASCII letters and are kept too.
 std::string MapNameCase(std::string_view name, CaseMode mode);
 
-// Renames `from` to `to` unless something named `to` exists already: never
-// replaces a file. On a file system that cannot refuse to replace in the
-// rename itself, the file is linked under the new name and the old name is
-// removed; where there are no links either, the new name is looked up first.
-bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
+// Renames `from` to `to` in the folder `folderFd` unless something named
+// `to` exists already: never replaces a file. On a file system that cannot
+// refuse to replace in the rename itself, the file is linked under the new
+// name and the old name is removed; where there are no links either, the new
+// name is looked up first. A symbolic link is renamed itself.
+bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to, std::error_code& ec);
 
 namespace detail {
 // The fallback of RenameNoReplace, on its own so it can be tried anywhere.
-bool RenameByLink(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
+bool RenameByLink(int folderFd, const std::string& from, const std::string& to, std::error_code& ec);
 }  // namespace detail
 
-// Renames the selected entry of `list`, or every entry, to `mode` case; by
+// Renames the selected entry of `list`, or every entry of `folder`, to `mode`
+// case, every name looked up through the folder's descriptor, with the
+// folder held (OpenFolder::Lock) for the whole change: while another run
+// holds it, this one says so and renames nothing. By
 // way of kRenameTempName only where the file system folds case. A file that
 // cannot take its new name keeps its listed name, and no file is ever left
 // under the temporary name but by a kill; a file so left (and marked) gets its
 // listed name back first. Afterwards the list is rebuilt and the entry at the
 // position selected before is selected again (none if there is none there).
-NameCaseOutcome ChangeNameCase(CaseMode mode, const NameCaseOptions& options, FileList& list, MessageSink& sink);
+NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const NameCaseOptions& options, FileList& list,
+                               MessageSink& sink);
 
 }  // namespace zormin

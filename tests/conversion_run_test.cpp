@@ -35,15 +35,16 @@ class ConversionRunTest : public testing::TempDirTest {
   // Lower case, the list made from the folder with the options' file type.
   ConversionOptions Options(bool allFiles) {
     ConversionOptions options;
-    options.folder = dir();
     options.mode = CaseMode::Lower;
     options.allFiles = allFiles;
     return options;
   }
-  ConversionOutcome Run(const ConversionOptions& options, long select = -1) {
-    RefreshFileList(list, options.folder.empty() ? dir() : options.folder, options.fileType);
+  ConversionOutcome Run(const ConversionOptions& options, long select = -1, bool withFolder = true) {
+    const OpenFolder folder = OpenFolder::Open(dir());
+    RefreshFileList(list, folder, options.fileType);
     list.Select(select);
-    return StartConversion(options, list, sink);
+    const OpenFolder none;
+    return StartConversion(withFolder ? folder : none, options, list, sink);
   }
 
   VectorFileList list;
@@ -84,8 +85,7 @@ TEST_F(ConversionRunTest, RunsThatConvertNothing) {
     sink.answers.assign(row.answers.begin(), row.answers.end());
     ConversionOptions options = Options(row.allFiles);
     options.fileType = row.fileType;
-    if (!row.folder) options.folder.clear();
-    EXPECT_EQ(Run(options), row.outcome);
+    EXPECT_EQ(Run(options, -1, row.folder), row.outcome);
     EXPECT_EQ(sink.messages, row.expected);
     if (row.withFile) {
       EXPECT_EQ(Read("a.htm"), kUpperText);
@@ -124,10 +124,10 @@ TEST_F(ConversionRunTest, FileGoneAfterListingIsReportedAndTheBatchGoesOn) {
   Write("1.htm");
   Write("2.htm");
   Write("3.htm");
-  RefreshFileList(list, dir(), "*.htm");
+  RefreshFileList(list, OpenFolder::Open(dir()), "*.htm");
   fs::remove(dir() / "2.htm");
 
-  EXPECT_EQ(StartConversion(Options(true), list, sink), ConversionOutcome::Failed);
+  EXPECT_EQ(StartConversion(OpenFolder::Open(dir()), Options(true), list, sink), ConversionOutcome::Failed);
   EXPECT_EQ(sink.messages, Messages{Ok(text::kInputNotOpened)});  // no closing message
   EXPECT_EQ(Read("1.htm"), kLowerText);
   EXPECT_EQ(Read("3.htm"), kLowerText);
@@ -138,10 +138,10 @@ TEST_F(ConversionRunTest, FileGoneAfterListingIsReportedAndTheBatchGoesOn) {
 
 TEST_F(ConversionRunTest, SelectedFileGoneShowsOnlyItsMessage) {
   Write("a.htm");
-  RefreshFileList(list, dir(), "*.htm");
+  RefreshFileList(list, OpenFolder::Open(dir()), "*.htm");
   list.Select(0);
   fs::remove(dir() / "a.htm");
-  EXPECT_EQ(StartConversion(Options(false), list, sink), ConversionOutcome::Failed);
+  EXPECT_EQ(StartConversion(OpenFolder::Open(dir()), Options(false), list, sink), ConversionOutcome::Failed);
   EXPECT_EQ(sink.messages, Messages{Ok(text::kInputNotOpened)});
 }
 
@@ -172,8 +172,8 @@ TEST_F(ConversionRunTest, ARunStoppedBetweenFilesLeavesTheRestUntouched) {
   Write("1.htm");
   Write("2.htm");
   Write("3.htm");
-  RefreshFileList(list, dir(), "*.htm");
-  EXPECT_EQ(StartConversion(Options(true), list, stopping), ConversionOutcome::Cancelled);
+  RefreshFileList(list, OpenFolder::Open(dir()), "*.htm");
+  EXPECT_EQ(StartConversion(OpenFolder::Open(dir()), Options(true), list, stopping), ConversionOutcome::Cancelled);
   EXPECT_EQ(stopping.progress, (std::vector<std::string>{"0/3 1.htm", "1/3 2.htm"}));
   EXPECT_TRUE(stopping.messages.empty());
   EXPECT_EQ(Read("1.htm"), kLowerText);

@@ -53,7 +53,7 @@ class ConvertFileTest : public testing::TempDirTest {
     ConvertOptions options;
     options.overwrite = overwrite;
     options.subFolder = subFolder;
-    return ConvertFile(dir(), name, L, options, sink);
+    return ConvertFile(OpenFolder::Open(dir()), name, L, options, sink);
   }
   // The names in the folder, to see that no temporary file was left.
   std::vector<std::string> Names(const fs::path& folder) const {
@@ -74,14 +74,14 @@ TEST_F(ConvertFileTest, SkipsABinaryFileWhereAsked) {
   WriteFileBytes(dir() / "long.htm", longText);
   ConvertOptions options;
   options.skipBinary = true;
-  EXPECT_EQ(ConvertFile(dir(), "a.png", L, options, sink), ConvertResult::NotText);
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.png", L, options, sink), ConvertResult::NotText);
   EXPECT_EQ(ReadFileBytes(dir() / "a.png"), png);
   EXPECT_EQ(sink.messages, std::vector{Message(text::kNotText)});
-  EXPECT_EQ(ConvertFile(dir(), "long.htm", L, options, sink), ConvertResult::Converted);
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "long.htm", L, options, sink), ConvertResult::Converted);
   EXPECT_EQ(ReadFileBytes(dir() / "long.htm"), std::string(40000, 'A') + "\n" + kLower + "\x01");
 
   options.skipBinary = false;
-  EXPECT_EQ(ConvertFile(dir(), "a.png", L, options, sink), ConvertResult::Converted);
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.png", L, options, sink), ConvertResult::Converted);
   EXPECT_NE(ReadFileBytes(dir() / "a.png"), png);  // the window converts what it lists
 }
 
@@ -131,7 +131,7 @@ TEST_F(ConvertFileTest, UnchangedFileIsNotRewritten) {
 
     ConvertOptions options;
     options.lineEnds = row.lineEnds;
-    EXPECT_EQ(ConvertFile(dir(), "a.htm", L, options, sink), ConvertResult::Converted);
+    EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.htm", L, options, sink), ConvertResult::Converted);
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     if (row.converted.empty()) {
       EXPECT_EQ(after.st_ino, before.st_ino);
@@ -296,15 +296,32 @@ TEST_F(ConvertFileTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(Convert("r.htm", false), ConvertResult::OutputNotOpened);
 }
 
-TEST_F(ConvertFileTest, SymbolicLinkStaysALinkAndItsTargetIsConverted) {
+// Nothing is written through a symbolic link: a listed link is refused, in
+// place and as a copy, and so is a link in the subfolder where the copy goes,
+// or a subfolder that is a link. What they lead to stays as it was.
+TEST_F(ConvertFileTest, NothingIsWrittenThroughASymbolicLink) {
   fs::create_directory(dir() / "real");
   WriteFileBytes(dir() / "real" / "t.htm", kHtml);
   fs::create_symlink("real/t.htm", dir() / "link.htm");
-  EXPECT_EQ(Convert("link.htm"), ConvertResult::Converted);
+  EXPECT_EQ(Convert("link.htm"), ConvertResult::SymbolicLink);
+  EXPECT_EQ(Convert("link.htm", false), ConvertResult::SymbolicLink);
+  EXPECT_EQ(sink.messages, std::vector<ShownMessage>(2, Message(text::kSymbolicLink)));
   EXPECT_TRUE(fs::is_symlink(dir() / "link.htm"));
-  EXPECT_EQ(ReadFileBytes(dir() / "real" / "t.htm"), kLower);
+  EXPECT_FALSE(fs::exists(dir() / "NewFolder"));  // made only for a copy to write
+
+  WriteFileBytes(dir() / "a.htm", kHtml);
+  fs::create_directory(dir() / "Out");
+  fs::create_symlink("../real/t.htm", dir() / "Out" / "a.htm");
+  EXPECT_EQ(Convert("a.htm", false, "Out"), ConvertResult::OutputNotOpened);
+  fs::create_symlink("real", dir() / "LinkedOut");
+  EXPECT_EQ(Convert("a.htm", false, "LinkedOut"), ConvertResult::OutputNotOpened);
+  EXPECT_EQ(Convert("a.htm", false, "../escape"), ConvertResult::OutputNotOpened);
+  EXPECT_EQ(Convert("a.htm", false, "/abs"), ConvertResult::OutputNotOpened);
+  EXPECT_EQ(sink.causes.back().error, MakeError(FolderError::NotAName));
+  EXPECT_EQ(ReadFileBytes(dir() / "real" / "t.htm"), kHtml);
+  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), kHtml);
   EXPECT_EQ(Names(dir() / "real"), std::vector<std::string>{"t.htm"});
-  EXPECT_EQ(Names(dir()), (std::vector<std::string>{"link.htm", "real"}));
+  EXPECT_FALSE(fs::exists(dir().parent_path() / "escape"));
 }
 
 TEST_F(ConvertFileTest, OwnerOfAReplacedFileIsKept) {
@@ -346,13 +363,13 @@ TEST_F(ConvertFileTest, FullDiskLeavesTheOriginalWhole) {
   WriteFileBytes(small / "big.htm", big);
 
   ConvertOptions overwrite;
-  EXPECT_EQ(ConvertFile(small, "big.htm", L, overwrite, sink), ConvertResult::OutputNotWritten);
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(small), "big.htm", L, overwrite, sink), ConvertResult::OutputNotWritten);
   EXPECT_EQ(ReadFileBytes(small / "big.htm"), big);
   EXPECT_EQ(Names(small), std::vector<std::string>{"big.htm"});
 
   ConvertOptions copy;
   copy.overwrite = false;
-  EXPECT_EQ(ConvertFile(small, "big.htm", L, copy, sink), ConvertResult::OutputNotWritten);
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(small), "big.htm", L, copy, sink), ConvertResult::OutputNotWritten);
   EXPECT_EQ(Names(small / "NewFolder"), std::vector<std::string>{});
   EXPECT_EQ(sink.messages, std::vector<ShownMessage>(2, Message(text::kOutputNotWritten)));
 }
@@ -368,7 +385,7 @@ TEST_F(ConvertFileTest, ReadOnlyFolderRefusesTheOutput) {
   Mount readOnly(ro, nullptr, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
   ASSERT_TRUE(readOnly.ok());
   ConvertOptions overwrite;
-  EXPECT_EQ(ConvertFile(ro, "a.htm", L, overwrite, sink), ConvertResult::OutputNotOpened);
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(ro), "a.htm", L, overwrite, sink), ConvertResult::OutputNotOpened);
   EXPECT_EQ(ReadFileBytes(src / "a.htm"), kHtml);
 }
 
@@ -406,8 +423,8 @@ TEST_F(ConvertFileTest, InjectedFailuresAreReportedAndLoseNothing) {
       {nullptr, "write:error=EIO", text::kOutputNotWritten, "Input/output error"},
       {nullptr, "write:error=ENOSPC", text::kOutputNotWritten, "No space left on device"},
       {nullptr, "fchmod:error=EPERM", text::kOutputNotWritten, "Operation not permitted"},
-      {"zormin.tmp", "linkat:error=ENOSPC", text::kOutputNotWritten, "No space left on device"},
-      {"zormin.tmp", "rename:error=EXDEV", text::kOutputNotWritten, "Invalid cross-device link"},
+      {nullptr, "linkat:error=ENOSPC", text::kOutputNotWritten, "No space left on device"},
+      {nullptr, "renameat:error=EXDEV", text::kOutputNotWritten, "Invalid cross-device link"},
   };
   // The owner is kept where it can be, and must be: as root, a refused chown
   // abandons the replacement too.

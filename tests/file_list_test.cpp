@@ -64,7 +64,7 @@ class RefreshFileListTest : public testing::TempDirTest {
   void Touch(const std::string& name) { testing::WriteFileBytes(dir() / name, "x"); }
   Names List(std::string_view pattern) {
     VectorFileList list;
-    EXPECT_TRUE(RefreshFileList(list, dir(), pattern));
+    EXPECT_TRUE(RefreshFileList(list, OpenFolder::Open(dir()), pattern));
     return list.names();
   }
 };
@@ -100,17 +100,17 @@ TEST_F(RefreshFileListTest, ClearsListAndSelectionWhateverHappens) {
   list.Add("stale.htm");
   list.Select(0);
 
-  ASSERT_TRUE(RefreshFileList(list, dir(), "*.htm"));
+  ASSERT_TRUE(RefreshFileList(list, OpenFolder::Open(dir()), "*.htm"));
   EXPECT_EQ(list.names(), (Names{"a.htm", "b.htm"}));
   EXPECT_EQ(list.Selected(), -1);
 
   list.Select(1);
-  EXPECT_EQ(RefreshFileList(list, "", "*.htm").status, ListStatus::NoFolder);
+  EXPECT_EQ(RefreshFileList(list, OpenFolder::Open(""), "*.htm").status, ListStatus::NoFolder);
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(list.Selected(), -1);
 
   list.Add("stale.htm");
-  const FileListResult missing = RefreshFileList(list, dir() / "missing", "*.htm");
+  const FileListResult missing = RefreshFileList(list, OpenFolder::Open(dir() / "missing"), "*.htm");
   EXPECT_EQ(missing.status, ListStatus::NotOpened);
   EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory);
   EXPECT_EQ(list.Count(), 0u);

@@ -196,10 +196,11 @@ TEST_F(FolderCliTest, ListingCutShortIsAFailure) {
   EXPECT_EQ(r.out, "a.htm\n");
   EXPECT_EQ(r.err, report);
 
+  // The files read are converted; no closing message claims all of them.
   r = Cli({"run", "--lower", "--all"}, true, strace);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Read("a.htm"), "<html></html>\r\n");
-  EXPECT_TRUE(r.err.ends_with(report)) << r.err;
+  EXPECT_EQ(r.err, report);
 
   r = Cli({"names", "--upper", "--all"}, true, strace);
   EXPECT_EQ(r.status, 1);
@@ -370,11 +371,13 @@ TEST_F(FolderCliTest, RunSkipsBinaryFilesUnlessForced) {
 // takes, each of which the command then accepts.
 TEST_F(FolderCliTest, HelpOfEachCommandListsItsOwnOptions) {
   const std::map<std::string, std::set<std::string>> takes = {
-      {"tags", {"--upper", "--lower", "--subfolder", "--encoding", "--line-ends", "--force", "--quiet", "-q"}},
+      {"tags",
+       {"--upper", "--lower", "--subfolder", "--encoding", "--line-ends", "--force", "--follow-symlinks", "--no-sync",
+        "--quiet", "-q"}},
       {"list", {"--type", "--null", "-0"}},
       {"run",
        {"--upper", "--lower", "--all", "--file", "--type", "--subfolder", "--encoding", "--line-ends", "--force",
-        "--yes", "--quiet", "-q"}},
+        "--no-sync", "--yes", "--quiet", "-q"}},
       {"names", {"--upper", "--lower", "--all", "--file", "--type", "--yes", "--quiet", "-q"}},
   };
   const std::map<std::string, std::string> values = {{"--subfolder", "out"}, {"--encoding", "utf8"},

@@ -70,17 +70,17 @@ class NameCaseTest : public testing::TempDirTest {
   std::string Read(const std::string& name) { return testing::ReadFileBytes(folder / name); }
   Names Folder() {  // every entry of the folder, in list order
     VectorFileList all;
-    RefreshFileList(all, folder, "*.*");
+    RefreshFileList(all, OpenFolder::Open(folder), "*.*");
     return all.names();
   }
   NameCaseOutcome Change(CaseMode mode, bool allFiles, long select = -1) {
-    RefreshFileList(list, folder, "*.*");
+    const OpenFolder opened = OpenFolder::Open(folder);
+    RefreshFileList(list, opened, "*.*");
     list.Select(select);
     NameCaseOptions options;
-    options.folder = folder;
     options.fileType = "*.*";
     options.allFiles = allFiles;
-    return ChangeNameCase(mode, options, list, sink);
+    return ChangeNameCase(mode, opened, options, list, sink);
   }
 
   fs::path folder;  // where the files are renamed
@@ -139,12 +139,11 @@ TEST_F(NameCaseTest, NothingToRename) {
     std::error_code ec;
     fs::remove(dir() / "a.htm", ec);
     if (row.withFile) Write("a.htm");
-    RefreshFileList(list, dir(), "*.htm");
+    RefreshFileList(list, OpenFolder::Open(dir()), "*.htm");
     Write("later.htm");  // shows whether the list is rebuilt
     sink = {};
     NameCaseOptions options;
-    if (row.folder) options.folder = dir();
-    EXPECT_EQ(ChangeNameCase(U, options, list, sink), row.outcome);
+    EXPECT_EQ(ChangeNameCase(U, row.folder ? OpenFolder::Open(dir()) : OpenFolder(), options, list, sink), row.outcome);
     EXPECT_EQ(sink.messages, row.expected);
     EXPECT_TRUE(fs::exists(dir() / "later.htm"));
     // Only a run that got as far as the selection rebuilds the list.
@@ -215,12 +214,13 @@ TEST_F(NameCaseTest, RenameByLinkRenamesButNeverReplaces) {
   Write("from", "from");
   Write("taken", "taken");
   std::error_code ec;
-  EXPECT_FALSE(detail::RenameByLink(dir() / "from", dir() / "taken", ec));
+  const OpenFolder opened = OpenFolder::Open(dir());
+  EXPECT_FALSE(detail::RenameByLink(opened.fd(), "from", "taken", ec));
   EXPECT_EQ(ec, std::errc::file_exists);
   EXPECT_EQ(Read("from"), "from");
   EXPECT_EQ(Read("taken"), "taken");
 
-  EXPECT_TRUE(detail::RenameByLink(dir() / "from", dir() / "to", ec));
+  EXPECT_TRUE(detail::RenameByLink(opened.fd(), "from", "to", ec));
   EXPECT_EQ(Folder(), (Names{"taken", "to"}));
   EXPECT_EQ(Read("to"), "from");
 }
@@ -237,6 +237,22 @@ TEST_F(NameCaseTest, MarkedLeftoverGetsItsNameBack) {
   EXPECT_EQ(sink.messages, Messages{});
   EXPECT_EQ(Folder(), (Names{"B.HTM", "INDEX.HTM"}));
   EXPECT_EQ(Read("INDEX.HTM"), "index");
+}
+
+// A marked leftover whose name has been taken meanwhile stays where it is
+// and is reported with its path; the renaming does not count as done.
+TEST_F(NameCaseTest, MarkedLeftoverWhoseNameIsTakenIsReported) {
+  Write("pelvad_temp_name.tmp", "index");
+  if (setxattr((folder / "pelvad_temp_name.tmp").c_str(), kRenameMark, "Index.HTM", 9, 0) != 0) {
+    GTEST_SKIP() << "no user extended attributes in " << folder << ": " << strerror(errno);
+  }
+  Write("Index.HTM", "newer");
+  EXPECT_EQ(Change(U, true), NameCaseOutcome::Failed);
+  EXPECT_EQ(sink.messages, Messages{Ok(text::kRenameLeftover)});
+  EXPECT_EQ(sink.causes.front().path, (folder / "pelvad_temp_name.tmp").string());
+  EXPECT_EQ(Folder(), (Names{"INDEX.HTM", "pelvad_temp_name.tmp"}));
+  EXPECT_EQ(Read("pelvad_temp_name.tmp"), "index");
+  EXPECT_EQ(Read("INDEX.HTM"), "newer");
 }
 
 // A FAT file system, which folds case, mounted for one test: by the kernel
@@ -295,33 +311,40 @@ TEST_F(CaseFoldingTest, RenamesThroughTheTemporaryName) {
   }
 }
 
-// Here the temporary name is needed: a file of anyone else under it stops the
-// rename, is kept, and is named as the file in the way.
-TEST_F(CaseFoldingTest, TemporaryNameTakenStopsTheRename) {
+// A change of case alone is one plain rename where the system does it so
+// (vfat does). A file under the temporary name, where no mark can say whose
+// it is, may be a file that a killed renaming left there: it is reported with
+// its path and kept, and the change is no success.
+TEST_F(CaseFoldingTest, UnmarkedFileUnderTheTemporaryNameIsReported) {
   Write("pelvad_temp_name.tmp", "someone else's");
   Write("b.htm", "b");
+  if (setxattr((folder / "b.htm").c_str(), kRenameMark, "x", 1, 0) == 0) GTEST_SKIP() << "marks are kept here";
   EXPECT_EQ(Change(U, false, 0), NameCaseOutcome::Failed);  // list: b.htm, pelvad_temp_name.tmp
-  EXPECT_EQ(sink.messages, Messages{RenameFailed("b.htm")});
+  EXPECT_EQ(sink.messages, Messages{Ok(text::kRenameLeftover)});
   EXPECT_EQ(sink.causes, (std::vector<testing::RecordingSink::Cause>{
                              {std::make_error_code(std::errc::file_exists), (folder / "pelvad_temp_name.tmp").string()}}));
-  EXPECT_EQ(Folder(), (Names{"b.htm", "pelvad_temp_name.tmp"}));
+  EXPECT_EQ(Folder(), (Names{"B.HTM", "pelvad_temp_name.tmp"}));
   EXPECT_EQ(Read("pelvad_temp_name.tmp"), "someone else's");
 }
 
-// SIGTERM as the file goes to the temporary name: the program ends only once
-// the file has a listed name again. strace sends the signal.
+// SIGTERM at the first rename: the program ends with the file under its old
+// name or its new one, never under the temporary name. strace sends the signal.
 TEST_F(CaseFoldingTest, SignalDuringTheRenamingHidesNoFile) {
   if (testing::RunProcess({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).exitCode != 0) {
     GTEST_SKIP() << "strace is not installed or cannot trace here";
   }
-  Write("Index.HTM", "file");
-  const auto result = testing::RunProcess(
-      {"/usr/bin/strace", "-f", "-o", "/dev/null", "-P", (folder / "pelvad_temp_name.tmp").string(), "-e",
-       "trace=rename,renameat2", "-e", "inject=rename,renameat2:signal=SIGTERM:when=1", ZORMIN_CLI, "names", "--upper",
-       "--all", "--type", "*.*", folder.string()});
-  EXPECT_EQ(result.exitCode, -1) << result.err;  // ended by the signal
-  EXPECT_EQ(Folder(), Names{"INDEX.HTM"});
-  EXPECT_EQ(Read("INDEX.HTM"), "file");
+  for (const char* call : {"renameat2", "renameat"}) {
+    SCOPED_TRACE(call);
+    for (const std::string& name : Folder()) fs::remove(folder / name);
+    Write("Index.HTM", "file");
+    const std::string inject = std::string("inject=") + call + ":signal=SIGTERM:when=1";
+    const auto result = testing::RunProcess({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                                             std::string("trace=") + call, "-e", inject, ZORMIN_CLI, "names",
+                                             "--upper", "--all", "--type", "*.*", folder.string()});
+    const Names names = Folder();
+    EXPECT_TRUE(names == Names{"INDEX.HTM"} || names == Names{"Index.HTM"}) << result.err;
+    EXPECT_EQ(Read(names.front()), "file");
+  }
 }
 
 }  // namespace

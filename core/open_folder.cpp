@@ -1,0 +1,145 @@
+#include "core/open_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zormin {
+
+namespace {
+
+class FolderErrorCategoryImpl : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "zormin"; }
+  std::string message(int value) const override {
+    switch (static_cast<FolderError>(value)) {
+      case FolderError::SymbolicLink: return "a symbolic link, not written through";
+      case FolderError::NotRegularFile: return "not a regular file";
+      case FolderError::FileChanged: return "replaced by another file while it was converted; left as it is";
+      case FolderError::Busy: return "another run is working in that folder";
+      case FolderError::NotAName: return "not a name in the folder";
+    }
+    return "unknown error";
+  }
+};
+
+std::error_code Errno(int error) { return {error, std::generic_category()}; }
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+}  // namespace
+
+const std::error_category& FolderErrorCategory() {
+  static const FolderErrorCategoryImpl category;
+  return category;
+}
+
+bool IsBareName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::string PathInFolder(int folderFd, std::string_view name) {
+  std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/";
+  path.append(name);
+  return path;
+}
+
+bool MayFollowLink(const struct stat& link, const struct stat& folder) {
+  return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+OpenFolder OpenFolder::Open(std::filesystem::path path) {
+  OpenFolder folder;
+  folder.m_path = std::move(path);
+  if (folder.m_path.empty()) return folder;
+  folder.m_fd = UniqueFd(::open(folder.m_path.c_str(), kFolderFlags));
+  if (!folder.m_fd) folder.m_error = Errno(errno);
+  return folder;
+}
+
+OpenFolder OpenFolder::OpenSub(std::string_view name, bool create) const {
+  OpenFolder sub;
+  sub.m_path = m_path / std::string(name);
+  if (!IsOpen()) {
+    sub.m_error = m_error ? m_error : Errno(EBADF);
+    return sub;
+  }
+  if (name.empty() || name.front() == '/') {
+    sub.m_error = MakeError(FolderError::NotAName);
+    return sub;
+  }
+  // One part at a time, each in the one before and none through a link.
+  int at = m_fd.get();
+  UniqueFd current;
+  std::size_t from = 0;
+  while (from < name.size()) {
+    std::size_t end = name.find('/', from);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string part(name.substr(from, end - from));
+    from = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      sub.m_error = MakeError(FolderError::NotAName);
+      return sub;
+    }
+    const bool last = from >= name.size() || name.find_first_not_of("/.", from) == std::string_view::npos;
+    if (create && last && ::mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) {
+      sub.m_error = Errno(errno);
+      return sub;
+    }
+    UniqueFd next(::openat(at, part.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (!next) {
+      // O_NOFOLLOW on a link gives ELOOP, or ENOTDIR with O_DIRECTORY.
+      const int error = errno;
+      struct stat st {};
+      if ((error == ELOOP || error == ENOTDIR) && ::fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(st.st_mode)) {
+        sub.m_error = MakeError(FolderError::SymbolicLink);
+      } else {
+        sub.m_error = Errno(error);
+      }
+      return sub;
+    }
+    current = std::move(next);
+    at = current.get();
+  }
+  if (!current) {  // "." or "./": the folder itself
+    sub.m_error = MakeError(FolderError::NotAName);
+    return sub;
+  }
+  sub.m_fd = std::move(current);
+  return sub;
+}
+
+FolderLock OpenFolder::Lock() const {
+  FolderLock lock;
+  if (!IsOpen()) {
+    lock.m_error = m_error ? m_error : Errno(EBADF);
+    return lock;
+  }
+  UniqueFd own(::openat(m_fd.get(), ".", kFolderFlags));
+  if (!own) {
+    lock.m_error = Errno(errno);
+    return lock;
+  }
+  int rc;
+  do {
+    rc = ::flock(own.get(), LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    lock.m_error = errno == EWOULDBLOCK ? MakeError(FolderError::Busy) : Errno(errno);
+    // A file system without locks (some network ones) cannot exclude a
+    // second run; the run goes on as it did before there were locks.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) {
+      lock.m_error.clear();
+      lock.m_fd = std::move(own);
+    }
+    return lock;
+  }
+  lock.m_fd = std::move(own);
+  return lock;
+}
+
+}  // namespace zormin

@@ -1,0 +1,101 @@
+#pragma once
+// A folder the user named, opened once. Everything done in it goes through
+// its descriptor: a name in it is looked up relative to the descriptor and
+// never through a link, so that whoever else may write the folder cannot
+// send a conversion or a renaming somewhere else by swapping a name for a
+// symbolic link, or the folder itself for another one, half way through.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/file_io.h"
+
+namespace zormin {
+
+// Failures of the program's own, beside the system's errors.
+enum class FolderError {
+  SymbolicLink = 1,  // the name is a symbolic link, which is not written through
+  NotRegularFile,    // a FIFO, a device, a socket or a folder where a file was wanted
+  FileChanged,       // the name no longer names the file that was read
+  Busy,              // another run holds the folder
+  NotAName,          // a name with a slash, ".", ".." or nothing
+};
+const std::error_category& FolderErrorCategory();
+inline std::error_code MakeError(FolderError e) { return {static_cast<int>(e), FolderErrorCategory()}; }
+
+class FolderLock;
+
+class OpenFolder {
+ public:
+  OpenFolder() = default;  // no folder named yet
+  OpenFolder(OpenFolder&&) = default;
+  OpenFolder& operator=(OpenFolder&&) = default;
+
+  // Opens the folder at `path`. The path may pass through symbolic links:
+  // naming it is the user's choice. A folder that cannot be opened is kept
+  // with its error, so that what uses it can say why it failed.
+  static OpenFolder Open(std::filesystem::path path);
+
+  // Opens the folder `name` inside this one, never through a symbolic link,
+  // creating it first (one level) when `create` is set. `name` may have
+  // several parts ("out/html"): each is opened in the one before; none may be
+  // "..", and it may not start with a slash.
+  OpenFolder OpenSub(std::string_view name, bool create) const;
+
+  // Whether a folder was named at all.
+  bool empty() const { return m_path.empty(); }
+  bool IsOpen() const { return static_cast<bool>(m_fd); }
+  int fd() const { return m_fd.get(); }
+  // The folder as it was named; for messages, never to look anything up.
+  const std::filesystem::path& path() const { return m_path; }
+  // Why the folder is not open.
+  const std::error_code& error() const { return m_error; }
+
+  // The folder's own status (owner, device).
+  bool Stat(struct stat& st) const { return ::fstat(m_fd.get(), &st) == 0; }
+
+  // Takes the folder for one run: an exclusive lock that another process's
+  // run on the same folder cannot also take. Not held: `error` says why
+  // (FolderError::Busy when another run has it).
+  FolderLock Lock() const;
+
+ private:
+  std::filesystem::path m_path;
+  UniqueFd m_fd;
+  std::error_code m_error;
+};
+
+// An exclusive lock on a folder, held until destroyed. It sits on a
+// descriptor of its own, so that two runs in one process exclude each other
+// as well as two processes do.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  explicit operator bool() const { return static_cast<bool>(m_fd); }
+  const std::error_code& error() const { return m_error; }
+
+ private:
+  friend class OpenFolder;
+  UniqueFd m_fd;
+  std::error_code m_error;
+};
+
+// Whether `name` is one name inside a folder: no slash, not "." or "..", not empty.
+bool IsBareName(std::string_view name);
+
+// A path that reaches `name` in the folder `folderFd` through the process's
+// own descriptor table, for the calls that take no descriptor (the
+// extended-attribute calls on a name). The folder is the one held; `name`
+// is looked up in it like any other name.
+std::string PathInFolder(int folderFd, std::string_view name);
+
+// Whether a symbolic link may be followed: it belongs to the process's user or
+// to the owner of the folder it lies in (who could put anything there
+// anyway). A link that someone else planted is never followed.
+bool MayFollowLink(const struct stat& link, const struct stat& folder);
+
+}  // namespace zormin
