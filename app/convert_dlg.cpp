@@ -193,28 +193,54 @@ void CConvertDlg::Run(Step step) {
   m_run = nullptr;
 }
 
+// Every handler leaves the focus on a control (see FocusKeeper).
 void CConvertDlg::OnStartConversion(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   Run([this] { m_logic->StartConversion(); });
 }
 
-void CConvertDlg::OnBrowseFolder(wxCommandEvent&) { m_logic->BrowseFolder(); }
+void CConvertDlg::OnBrowseFolder(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->BrowseFolder();
+}
 // A double click opens the entry; Enter in the list is the exit button's
 // (see PassEnterTo).
 void CConvertDlg::OnOpenListedFile(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   if (!KeyInHand()) m_logic->OpenListedFile();
 }
-void CConvertDlg::OnFileType(wxCommandEvent&) { m_logic->FileTypeChanged(); }
-void CConvertDlg::OnSelectedOnly(wxCommandEvent&) { m_logic->SelectedOnlyClicked(); }
-void CConvertDlg::OnAllFiles(wxCommandEvent&) { m_logic->AllFilesClicked(); }
-void CConvertDlg::OnOverwrite(wxCommandEvent&) { m_logic->OverwriteClicked(); }
-void CConvertDlg::OnSubFolderOutput(wxCommandEvent&) { m_logic->SubFolderOutputClicked(); }
-void CConvertDlg::OnHomePage(wxCommandEvent&) { m_logic->OpenHomePage(); }
+void CConvertDlg::OnFileType(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->FileTypeChanged();
+}
+void CConvertDlg::OnSelectedOnly(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->SelectedOnlyClicked();
+}
+void CConvertDlg::OnAllFiles(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->AllFilesClicked();
+}
+void CConvertDlg::OnOverwrite(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->OverwriteClicked();
+}
+void CConvertDlg::OnSubFolderOutput(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->SubFolderOutputClicked();
+}
+void CConvertDlg::OnHomePage(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->OpenHomePage();
+}
 
 void CConvertDlg::OnNamesUpper(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   Run([this] { m_logic->ChangeNameCase(CaseMode::Upper); });
 }
 
 void CConvertDlg::OnNamesLower(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   Run([this] { m_logic->ChangeNameCase(CaseMode::Lower); });
 }
 
@@ -226,12 +252,14 @@ void CConvertDlg::OpenGuide(wxWindow* parent) {
 // The help button, F1 here or in a guide window (which passes it on, so the
 // next guide window opens over it), and the version item of the menu.
 void CConvertDlg::OnHelp(wxCommandEvent& event) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   wxWindow* from = dynamic_cast<CGuideDlg*>(event.GetEventObject());
   OpenGuide(from != nullptr ? from : this);
 }
 
 // The close step; Escape and the close box close the window without it.
 void CConvertDlg::OnOk(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   if (m_logic->TakeFields()) EndModal(wxID_OK);
 }
 

@@ -87,6 +87,36 @@ void PassEnterTo(wxListBox* list, wxWindow* button) {
   g_signal_connect(view, "key-press-event", G_CALLBACK(ClickOnEnter), button);
 }
 
+wxWindow* FocusedControl(wxWindow* window) {
+  GtkWidget* top = window->GetHandle();
+  if (top == nullptr || !GTK_IS_WINDOW(top)) return nullptr;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  if (focus == nullptr || !gtk_widget_is_sensitive(focus) || !gtk_widget_get_visible(focus)) return nullptr;
+  for (wxWindow* control : window->GetChildren()) {
+    GtkWidget* handle = control->GetHandle();
+    if (handle != nullptr && (focus == handle || gtk_widget_is_ancestor(focus, handle))) return control;
+  }
+  return nullptr;
+}
+
+FocusKeeper::FocusKeeper(wxWindow* window, wxWindow* fallback)
+    : m_window(window), m_fallback(fallback), m_before(FocusedControl(window)) {}
+
+FocusKeeper::~FocusKeeper() {
+  if (FocusedControl(m_window) != nullptr) return;
+  wxWindow* to = m_before != nullptr && m_before->IsEnabled() && m_before->IsShown() ? m_before : m_fallback;
+  if (to == nullptr) return;
+  to->SetFocus();
+  // wx may still count the control as focused from before it lost the focus.
+  if (FocusedControl(m_window) == nullptr && to->GetHandle() != nullptr) {
+    GtkWidget* widget = to->GetHandle();
+    if (GTK_IS_SCROLLED_WINDOW(widget) && gtk_bin_get_child(GTK_BIN(widget)) != nullptr) {
+      widget = gtk_bin_get_child(GTK_BIN(widget));
+    }
+    gtk_widget_grab_focus(widget);
+  }
+}
+
 bool KeyInHand() {
   GdkEvent* event = gtk_get_current_event();
   if (event == nullptr) return false;
@@ -107,6 +137,31 @@ DetachedRows::~DetachedRows() {
   if (m_view == nullptr) return;
   gtk_tree_view_set_model(GTK_TREE_VIEW(m_view), GTK_TREE_MODEL(m_model));
   g_object_unref(m_model);
+}
+
+namespace {
+
+gboolean RefuseSelection(GtkTreeSelection*, GtkTreeModel*, GtkTreePath*, gboolean, gpointer) { return FALSE; }
+
+}  // namespace
+
+void PlaceCursorWithoutSelecting(wxListBox* list) {
+  GtkTreeView* view = TreeViewOf(list);
+  if (view == nullptr || list->IsEmpty()) return;
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(view, &cursor, nullptr);
+  if (cursor != nullptr) {
+    gtk_tree_path_free(cursor);
+    return;
+  }
+  // GTK selects the row it puts its cursor on; while the cursor is placed,
+  // the selection takes no change.
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+  gtk_tree_selection_set_select_function(selection, RefuseSelection, nullptr, nullptr);
+  GtkTreePath* first = gtk_tree_path_new_first();
+  gtk_tree_view_set_cursor(view, first, nullptr, FALSE);
+  gtk_tree_path_free(first);
+  gtk_tree_selection_set_select_function(selection, nullptr, nullptr, nullptr);
 }
 
 void UseFixedRows(wxListBox* list) {

@@ -141,6 +141,60 @@ class WindowTest : public testing::WindowFolderTest {
     gtk_main_do_event(key);
     gdk_event_free(key);
   }
+  // The id of the control that holds the window's keyboard focus (GTK's
+  // focus widget of the window, whether or not the display gave the window
+  // the keyboard), or wxID_NONE.
+  int FocusedId() {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
+    if (focus == nullptr || !gtk_widget_is_sensitive(focus) || !gtk_widget_is_visible(focus)) return wxID_NONE;
+    for (wxWindow* control : window->GetChildren()) {
+      GtkWidget* handle = control->GetHandle();
+      if (focus == handle || gtk_widget_is_ancestor(focus, handle)) return control->GetId();
+    }
+    return wxID_NONE;
+  }
+  // A key pressed and released as the window gets it from the keyboard: GTK
+  // hands it to the window's focus widget.
+  void PressKey(guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* key = gdk_event_new(type);
+      key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window->GetHandle())));
+      key->key.keyval = keyval;
+      key->key.state = state;
+      key->key.time = GDK_CURRENT_TIME;
+      GdkKeymapKey* keys = nullptr;
+      gint count = 0;
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                            &count) && count > 0) {
+        key->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      }
+      g_free(keys);
+      gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_main_do_event(key);
+      gdk_event_free(key);
+    }
+  }
+  // Shows the window and gives it the keyboard, as a click on it would;
+  // false when the display gives it none.
+  bool ShowActive() {
+    window->Show();
+    gtk_window_present(GTK_WINDOW(window->GetHandle()));
+    for (int i = 0; i < 200 && !window->IsActive(); ++i) {
+      wxYield();
+      wxMilliSleep(5);
+    }
+    return window->IsActive();
+  }
+  // Runs `steps` while the window is shown modally; the window is closed
+  // with wxID_ABORT afterwards if the steps did not close it. Gives what the
+  // modal run returned.
+  int WhileModal(std::function<void()> steps) {
+    window->CallAfter([this, steps] {
+      steps();
+      if (window->IsModal()) window->EndModal(wxID_ABORT);
+    });
+    return window->ShowModal();
+  }
   std::vector<std::string> Shown() {
     std::vector<std::string> shown;
     for (unsigned i = 0; i < List()->GetCount(); ++i) shown.push_back(U(List()->GetString(i)));
@@ -317,6 +371,102 @@ TEST_F(WindowTest, CancellingTheProgressStopsTheRunBeforeTheNextFile) {
   }
   EXPECT_TRUE(watch.messages.empty());
   EXPECT_EQ(ShownProgress(), nullptr);
+}
+
+// After every run and renaming, finished or cancelled, the focus is back on
+// the button that started it: Enter then presses that button again, and
+// never the exit button, which would close the window.
+TEST_F(WindowTest, AfterEveryRunEnterPressesTheSameButtonAgain) {
+  struct Row {
+    const char* what;
+    int target;  // 1007 selected file, 1008 all files
+    int button;
+    std::size_t cancelAt;
+  };
+  const Row rows[] = {
+      {"selected file converted", 1007, 1001, SIZE_MAX},
+      {"all files converted", 1008, 1001, SIZE_MAX},
+      {"all files, cancelled", 1008, 1001, 3},
+      {"selected file renamed", 1007, 1014, SIZE_MAX},
+      {"all files renamed", 1008, 1015, SIZE_MAX},
+      {"renaming cancelled", 1008, 1014, 3},
+  };
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Open(web);
+    ProgressWatch watch;
+    watch.cancelAt = row.cancelAt;
+    window->SetMessageSink(&watch);
+    Check(row.target);
+    std::vector<int> focused;
+    const int result = WhileModal([&] {
+      window->FindWindow(row.button)->SetFocus();
+      for (int press = 0; press < 2; ++press) {
+        PressKey(GDK_KEY_Return);
+        focused.push_back(FocusedId());
+      }
+    });
+    EXPECT_EQ(result, wxID_ABORT);
+    EXPECT_EQ(focused, (std::vector<int>{row.button, row.button}));
+    if (row.button == 1001 && row.cancelAt == SIZE_MAX) {
+      EXPECT_EQ(watch.messages.size(), 2u);
+    }
+    window.reset();
+  }
+}
+
+// The focus starts on the exit button and Tab walks the tab stops in the
+// template's order. Each radio pair is one stop at its checked button, as in
+// every GTK window; arrow keys move within the pair.
+TEST_F(WindowTest, TheFocusStartsOnTheExitButtonAndTabWalksTheTabStops) {
+  Touch("a.htm");
+  Open(web);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  EXPECT_EQ(FocusedId(), wxID_OK);
+  std::vector<int> order{FocusedId()};
+  for (int i = 0; i < 15; ++i) {
+    PressKey(GDK_KEY_Tab);
+    order.push_back(FocusedId());
+  }
+  EXPECT_EQ(order, (std::vector<int>{wxID_OK, wxID_HELP, 1000, 1001, 1002, 1003, 1004, 1005, 1007, 1010, 1012, 1014,
+                                     1015, 1016, wxID_OK, wxID_HELP}));
+  // Back with Shift+Tab; the box 1009 is a stop once it is enabled.
+  Check(1011);
+  window->FindWindow(1012)->SetFocus();
+  PressKey(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(FocusedId(), 1011);
+  PressKey(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(FocusedId(), 1009);
+  EXPECT_EQ(List()->GetSelection(), wxNOT_FOUND);
+  window->Hide();
+}
+
+// Moving the focus into the list leaves its selection as it was: with none,
+// "変換開始(&R)" still has no file to convert.
+TEST_F(WindowTest, TheFocusEnteringTheListSelectsNothing) {
+  Touch("a.htm");
+  Touch("b.htm");
+  Open(web);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  for (const int selected : {wxNOT_FOUND, 1}) {
+    SCOPED_TRACE(selected);
+    List()->SetSelection(selected);
+    window->FindWindow(1002)->SetFocus();
+    PressKey(GDK_KEY_Tab);
+    EXPECT_EQ(FocusedId(), 1003);
+    EXPECT_EQ(List()->GetSelection(), selected);
+    PressKey(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    EXPECT_EQ(FocusedId(), 1002);
+    window->FindWindow(wxID_OK)->SetFocus();
+    List()->SetFocus();
+    EXPECT_EQ(List()->GetSelection(), selected);
+  }
+  // With nothing selected, the run says so.
+  List()->SetSelection(wxNOT_FOUND);
+  Click(1001);
+  EXPECT_EQ(sink.messages, Messages{Ok("選択ファイルがありません。")});
+  window->Hide();
 }
 
 TEST_F(WindowTest, ANameThatIsNotUtf8IsShownReadablyAndWorkedOnByItsBytes) {
