@@ -1,8 +1,10 @@
 // The main and guide windows, driven by events as a user would, with the
 // message boxes and the folder chooser answered by the test.
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <pango/pangofc-font.h>
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/progdlg.h>
@@ -466,6 +468,55 @@ TEST_F(WindowTest, TheFocusEnteringTheListSelectsNothing) {
   List()->SetSelection(wxNOT_FOUND);
   Click(1001);
   EXPECT_EQ(sink.messages, Messages{Ok("選択ファイルがありません。")});
+  window->Hide();
+}
+
+// The file fontconfig gives for the font `widget` draws its text in, and
+// that font's size in points.
+std::pair<std::string, double> FontFileOf(GtkWidget* widget) {
+  if (GTK_IS_SCROLLED_WINDOW(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
+  PangoContext* context = gtk_widget_get_pango_context(widget);
+  PangoFontDescription* description = pango_font_description_copy(pango_context_get_font_description(context));
+  // An edit box carries its font in the attributes of its text.
+  if (PangoAttrList* attributes = GTK_IS_ENTRY(widget) ? gtk_entry_get_attributes(GTK_ENTRY(widget)) : nullptr) {
+    PangoAttrIterator* at = pango_attr_list_get_iterator(attributes);
+    if (PangoAttribute* font = pango_attr_iterator_get(at, PANGO_ATTR_FONT_DESC)) {
+      pango_font_description_merge(description, reinterpret_cast<PangoAttrFontDesc*>(font)->desc, TRUE);
+    }
+    pango_attr_iterator_destroy(at);
+  }
+  PangoFont* font = pango_context_load_font(context, description);
+  std::string file;
+  if (font != nullptr && PANGO_IS_FC_FONT(font)) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_FILE, 0, &path) == FcResultMatch) {
+      file = fs::path(reinterpret_cast<const char*>(path)).filename().string();
+    }
+  }
+  if (font != nullptr) g_object_unref(font);
+  const double points = pango_font_description_get_size(description) / double(PANGO_SCALE);
+  pango_font_description_free(description);
+  return {file, points};
+}
+
+// Both windows draw every text in the proportional IPA face at 9 points,
+// whatever the language of the environment: the fixed-pitch face of the
+// same family draws no underscores.
+TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
+  Open(std::nullopt);
+  window->Show();
+  const auto look = [](wxWindow* dlg) {
+    for (int i = 0; i < 5; ++i) wxYield();  // styles are taken when the window is drawn
+    for (wxWindow* control : dlg->GetChildren()) {
+      SCOPED_TRACE(control->GetName().utf8_str().data());
+      SCOPED_TRACE(control->GetId());
+      const auto [file, points] = FontFileOf(control->GetHandle());
+      EXPECT_EQ(file, "ipagp.ttf");
+      EXPECT_EQ(points, 9.0);
+    }
+  };
+  look(window.get());
+  wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) { look(guide); }));
   window->Hide();
 }
 
