@@ -3,6 +3,7 @@
 #include <wx/app.h>
 
 #include "app/convert_dlg.h"
+#include "app/window_language.h"
 #include "settings/settings_file.h"
 
 namespace zormin {
@@ -10,6 +11,7 @@ namespace zormin {
 class CConvertApp : public wxApp {
  public:
   bool OnInit() override {
+    UseJapaneseTexts();
     // The settings file stays where the program was started, wherever the
     // window later moves the working directory.
     m_settings = SettingsFile();

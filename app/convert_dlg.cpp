@@ -32,7 +32,10 @@ std::optional<std::string> ChooseWithDirDialog(wxWindow* owner, const std::strin
   // turn a path that is not UTF-8 into an empty string, and a folder chosen
   // there would be lost as if the chooser had been cancelled.
   GtkFileChooser* gtkChooser = GTK_FILE_CHOOSER(chooser.GetHandle());
-  if (!folder.empty()) gtk_file_chooser_set_current_folder(gtkChooser, folder.c_str());
+  // It opens on the folder shown, or, when there is none or it has gone, on
+  // the home folder (GTK's own start is a list of recent files).
+  const bool shown = !folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR);
+  gtk_file_chooser_set_current_folder(gtkChooser, shown ? folder.c_str() : g_get_home_dir());
   if (chooser.ShowModal() != wxID_OK) return std::nullopt;
   gchar* chosen = gtk_file_chooser_get_filename(gtkChooser);
   if (chosen == nullptr) return std::nullopt;

@@ -1,7 +1,11 @@
 #include "app/message_box_sink.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include "app/legacy_text.h"
 #include "app/window_texts.h"
@@ -24,20 +28,84 @@ wxString ProgressText(std::size_t index, std::size_t total, std::string_view nam
 
 wxString MessageCaption() { return wxTheApp != nullptr ? wxTheApp->GetAppName() : wxString("zormin"); }
 
-MessageAnswer MessageBoxSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) {
-  long style = buttons == MessageButtons::YesNo ? wxYES_NO : wxOK;
+namespace {
+
+// The theme's picture for a kind of message, at `size` pixels, in the
+// colours of the theme (light or dark).
+wxBitmap IconOf(MessageIcon icon, wxWindow* window, int size) {
+  const char* name = "dialog-warning";
   switch (icon) {
-    case MessageIcon::Error: style |= wxICON_ERROR; break;
-    case MessageIcon::Question: style |= wxICON_QUESTION; break;
-    case MessageIcon::Exclamation: style |= wxICON_EXCLAMATION; break;
+    case MessageIcon::Error: name = "dialog-error"; break;
+    case MessageIcon::Question: name = "dialog-question"; break;
+    case MessageIcon::Exclamation: name = "dialog-warning"; break;
   }
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  const int scale = window->GetHandle() != nullptr ? gtk_widget_get_scale_factor(window->GetHandle()) : 1;
+  GtkIconInfo* info = nullptr;
+  for (const std::string& candidate : {std::string(name), std::string(name) + "-symbolic"}) {
+    info = gtk_icon_theme_lookup_icon_for_scale(theme, candidate.c_str(), size, scale, GTK_ICON_LOOKUP_FORCE_SIZE);
+    if (info != nullptr) break;
+  }
+  if (info == nullptr) return wxBitmap();
+  GdkPixbuf* pixbuf = window->GetHandle() != nullptr
+                          ? gtk_icon_info_load_symbolic_for_context(
+                                info, gtk_widget_get_style_context(window->GetHandle()), nullptr, nullptr)
+                          : gtk_icon_info_load_icon(info, nullptr);
+  g_object_unref(info);
+  if (pixbuf == nullptr) return wxBitmap();
+  wxBitmap bitmap(pixbuf);
+  if (scale > 1) bitmap.SetScaleFactor(scale);
+  return bitmap;
+}
+
+}  // namespace
+
+wxIMPLEMENT_CLASS(CMessageBox, wxDialog);
+
+CMessageBox::CMessageBox(wxWindow* owner, const wxString& text, MessageButtons buttons, MessageIcon icon)
+    : wxDialog(owner, wxID_ANY, MessageCaption(), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
+      m_text(text),
+      m_icon(icon) {
+  if (owner != nullptr) SetFont(owner->GetFont());
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  auto* picture = new wxStaticBitmap(this, wxID_ANY, IconOf(icon, this, 48));
+  row->Add(picture, wxSizerFlags().Top().Border(wxALL, 12));
+  auto* message = new wxStaticText(this, wxID_ANY, wxString());
+  message->SetLabelText(text);  // shown as it is: no mnemonics
+  row->Add(message, wxSizerFlags(1).CentreVertical().Border(wxTOP | wxBOTTOM | wxRIGHT, 12));
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(row, wxSizerFlags(1).Expand());
+  // The toolkit's own labels for these buttons, from its catalog.
+  const bool yesNo = buttons == MessageButtons::YesNo;
+  column->Add(CreateStdDialogButtonSizer(yesNo ? wxYES_NO : wxOK), wxSizerFlags().Right().Border(wxALL, 8));
+  SetSizerAndFit(column);
+  // Enter presses the first button; Escape and the close box answer No.
+  FindWindow(yesNo ? wxID_YES : wxID_OK)->SetFocus();
+  if (yesNo) {
+    SetAffirmativeId(wxID_YES);
+    SetEscapeId(wxID_NO);
+    if (auto* yes = dynamic_cast<wxButton*>(FindWindow(wxID_YES))) yes->SetDefault();
+  }
+  // An alert is read out at once: its caption, then its text.
+  AtkObject* accessible = gtk_widget_get_accessible(GetHandle());
+  atk_object_set_role(accessible, ATK_ROLE_ALERT);
+  atk_object_set_description(accessible, text.utf8_str());
+  AtkObject* picturePart = gtk_widget_get_accessible(picture->GetHandle());
+  const std::string_view kind = icon == MessageIcon::Error      ? window_text::kErrorPicture
+                                : icon == MessageIcon::Question ? window_text::kQuestionPicture
+                                                                : window_text::kExclamationPicture;
+  atk_object_set_name(picturePart, std::string(kind).c_str());
+  CentreOnParent();
+}
+
+MessageAnswer MessageBoxSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) {
   // A message may name the file it is about, whose name need not be UTF-8:
   // it shows the name's readable form.
   std::string shown(text);
   if (const std::size_t at = m_file.empty() ? std::string::npos : shown.find(m_file); at != std::string::npos) {
     shown.replace(at, m_file.size(), ReadableName(m_file));
   }
-  wxMessageDialog box(m_owner, wxString::FromUTF8(shown), MessageCaption(), style);
+  CMessageBox box(m_owner, wxString::FromUTF8(shown), buttons, icon);
   switch (box.ShowModal()) {
     case wxID_YES: return MessageAnswer::Yes;
     case wxID_NO: return MessageAnswer::No;

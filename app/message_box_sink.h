@@ -2,6 +2,7 @@
 // The core's messages as message boxes owned by the main window, and the
 // progress of a run over many files.
 
+#include <wx/dialog.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -16,6 +17,23 @@ namespace zormin {
 
 // Every message box is captioned with the program's name.
 wxString MessageCaption();
+
+// A message box: the icon of its kind (error, question, exclamation), the
+// text, and OK or Yes and No, labelled in Japanese. GTK's own message dialog
+// draws no icon, so the kinds would look alike. Screen readers hear it as an
+// alert: its caption, then its text.
+class CMessageBox : public wxDialog {
+ public:
+  CMessageBox(wxWindow* owner, const wxString& text, MessageButtons buttons, MessageIcon icon);
+
+  const wxString& text() const { return m_text; }
+  MessageIcon icon() const { return m_icon; }
+
+ private:
+  wxString m_text;
+  MessageIcon m_icon;
+  wxDECLARE_CLASS(CMessageBox);
+};
 
 class MessageBoxSink : public MessageSink {
  public:

@@ -47,6 +47,16 @@ inline constexpr std::string_view kChooseFolderTitle = "ﾌｫﾙﾀﾞを選択
 // number of files, "%3" its name.
 inline constexpr std::string_view kProgress = "%1 / %2 ファイル\n%3";
 
+// The names a screen reader says for the pictures: the message boxes' icons,
+// the main window's banner and illustration, the guide window's icon.
+inline constexpr std::string_view kErrorPicture = "エラー";
+inline constexpr std::string_view kQuestionPicture = "質問";
+inline constexpr std::string_view kExclamationPicture = "警告";
+inline constexpr std::string_view kBannerPicture = "ソルナ";
+inline constexpr std::string_view kIllustrationPicture = "ここで整形";
+// What "▼" does, as a screen reader says it.
+inline constexpr std::string_view kBrowseName = "フォルダを選択";
+
 // The guide window (template 100).
 inline constexpr std::string_view kGuideCaption = "ソルナ説明書＆ﾊﾞｰｼﾞｮﾝ情報";
 inline constexpr std::string_view kGuideVersion = "ソルナ　 Version 1.2";

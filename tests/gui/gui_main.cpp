@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/convert_dlg.h"
+#include "app/window_language.h"
 #include "gui_environment.h"
 #include "test_util.h"
 
@@ -64,7 +65,10 @@ void MakeHome() {
 
 class TestApp : public wxApp {
  public:
-  bool OnInit() override { return true; }
+  bool OnInit() override {
+    UseJapaneseTexts();
+    return true;
+  }
 };
 
 // Every modal dialog but the main window's own must be expected by the test.

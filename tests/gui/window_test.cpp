@@ -14,6 +14,7 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -27,6 +28,7 @@
 
 #include "app/convert_dlg.h"
 #include "app/guide_dlg.h"
+#include "app/message_box_sink.h"
 #include "app/window_texts.h"
 #include "core/texts.h"
 #include "gui_environment.h"
@@ -731,6 +733,7 @@ class ExpectChooser : public wxExpectModalBase<wxDirDialog, ExpectChooser> {
  protected:
   int OnInvoked(wxDirDialog* dialog) const override {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog->GetHandle());
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog->GetHandle())), "ﾌｫﾙﾀﾞを選択して下さい");
     *m_openedOn = CurrentFolder(chooser, {});
     if (m_choose.empty()) return wxID_CANCEL;
     gtk_file_chooser_set_current_folder(chooser, m_choose.c_str());
@@ -772,20 +775,37 @@ TEST_F(WindowTest, TheFolderChooserTakesAndGivesTheFoldersBytes) {
   EXPECT_EQ(chosen, other);
   wxTEST_DIALOG(chosen = ChooseWithDirDialog(&owner, sjis), ExpectChooser("", openedOn));
   EXPECT_EQ(chosen, std::nullopt);
+  // With no folder, or one that has gone, it opens on the home folder.
+  for (const std::string& folder : {std::string(), web + "/gone"}) {
+    wxTEST_DIALOG(chosen = ChooseWithDirDialog(&owner, folder), ExpectChooser("", openedOn));
+    EXPECT_EQ(openedOn, testing::TestHome().string());
+  }
 }
 
 // A message box as it was shown, answered with `press`.
 struct SeenMessage {
   wxString caption, message;
-  long style = 0;
+  MessageIcon icon{};
+  bool picture = false;
+  AtkRole role{};
+  std::vector<std::string> buttons;
 };
-class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
  public:
   ExpectMessage(int press, SeenMessage& seen) : m_press(press), m_seen(&seen) {}
 
  protected:
-  int OnInvoked(wxMessageDialog* box) const override {
-    *m_seen = {box->GetCaption(), box->GetMessage(), box->GetMessageDialogStyle()};
+  int OnInvoked(CMessageBox* box) const override {
+    m_seen->caption = box->GetTitle();
+    m_seen->message = box->text();
+    m_seen->icon = box->icon();
+    for (wxWindow* child : box->GetChildren()) {
+      if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) m_seen->picture = picture->GetBitmap().IsOk();
+    }
+    for (const int id : {wxID_OK, wxID_YES, wxID_NO}) {
+      if (wxWindow* button = box->FindWindow(id)) m_seen->buttons.push_back(U(button->GetLabel()));
+    }
+    m_seen->role = atk_object_get_role(gtk_widget_get_accessible(box->GetHandle()));
     return m_press;
   }
 
@@ -794,37 +814,88 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
   SeenMessage* m_seen;
 };
 
-// The four forms of a message box, captioned with the
-// program's name; a file named in it shows readably.
+// The four forms of a message box, captioned with the program's name, each
+// with its picture and its buttons in Japanese; a file named in it shows
+// readably.
 TEST(MessageBoxTest, FourForms) {
   struct Row {
     MessageButtons buttons;
     MessageIcon icon;
-    long style;
     int press;
     MessageAnswer answer;
+    std::vector<std::string> labels;
   };
   const Row rows[] = {
-      {MessageButtons::Ok, MessageIcon::Error, wxOK | wxICON_ERROR, wxID_OK, MessageAnswer::Ok},
-      {MessageButtons::YesNo, MessageIcon::Question, wxYES_NO | wxICON_QUESTION, wxID_YES, MessageAnswer::Yes},
-      {MessageButtons::Ok, MessageIcon::Exclamation, wxOK | wxICON_EXCLAMATION, wxID_OK, MessageAnswer::Ok},
-      {MessageButtons::YesNo, MessageIcon::Exclamation, wxYES_NO | wxICON_EXCLAMATION, wxID_NO, MessageAnswer::No},
+      {MessageButtons::Ok, MessageIcon::Error, wxID_OK, MessageAnswer::Ok, {"OK (&O)"}},
+      {MessageButtons::YesNo, MessageIcon::Question, wxID_YES, MessageAnswer::Yes, {"はい (&Y)", "いいえ (&N)"}},
+      {MessageButtons::Ok, MessageIcon::Exclamation, wxID_OK, MessageAnswer::Ok, {"OK (&O)"}},
+      {MessageButtons::YesNo, MessageIcon::Exclamation, wxID_NO, MessageAnswer::No, {"はい (&Y)", "いいえ (&N)"}},
   };
   wxDialog owner(nullptr, wxID_ANY, "owner");
   MessageBoxSink sink(&owner);
   const std::string sjisName = testing::Encode("資料.htm", "SHIFT_JIS");
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.style);
+    SCOPED_TRACE(static_cast<int>(row.icon));
     SeenMessage seen;
     MessageAnswer answer{};
     sink.BeginFile(sjisName);
-    wxTEST_DIALOG(answer = sink.ShowMessage("x\n[ " + sjisName + " ]", row.buttons, row.icon),
+    wxTEST_DIALOG(answer = sink.ShowMessage("x & y\n[ " + sjisName + " ]", row.buttons, row.icon),
                   ExpectMessage(row.press, seen));
     EXPECT_EQ(answer, row.answer);
-    EXPECT_EQ(seen.style & (wxOK | wxYES_NO | wxICON_MASK), row.style);
-    EXPECT_EQ(U(seen.message), "x\n[ 資料.htm ]");
+    EXPECT_EQ(seen.icon, row.icon);
+    EXPECT_TRUE(seen.picture);
+    EXPECT_EQ(seen.buttons, row.labels);
+    EXPECT_EQ(seen.role, ATK_ROLE_ALERT);
+    EXPECT_EQ(U(seen.message), "x & y\n[ 資料.htm ]");
     EXPECT_EQ(seen.caption, wxFileName(wxTheApp->argv[0]).GetName());
   }
+}
+
+// The text a widget shows: its first label's.
+std::string ShownText(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  std::string text;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr && text.empty(); child = child->next) {
+      text = ShownText(GTK_WIDGET(child->data));
+    }
+    g_list_free(children);
+  }
+  return text;
+}
+
+// The toolkit's own texts are Japanese whatever the language of the
+// environment: the progress dialog's button, the folder chooser's buttons.
+TEST(ToolkitTextTest, ProgressAndChooserSpeakJapanese) {
+  wxDialog owner(nullptr, wxID_ANY, "owner");
+  {
+    wxProgressDialog progress("zormin", "x", 10, &owner, wxPD_CAN_ABORT);
+    EXPECT_EQ(U(progress.FindWindow(wxID_CANCEL)->GetLabel()), "キャンセル (&C)");
+  }
+  std::vector<std::string> labels;
+  class LookAtChooser : public wxExpectModalBase<wxDirDialog, LookAtChooser> {
+   public:
+    explicit LookAtChooser(std::vector<std::string>& labels) : m_labels(&labels) {}
+
+   protected:
+    int OnInvoked(wxDirDialog* dialog) const override {
+      GtkDialog* gtk = GTK_DIALOG(dialog->GetHandle());
+      for (const int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+        if (GtkWidget* button = gtk_dialog_get_widget_for_response(gtk, response)) {
+          m_labels->push_back(ShownText(button));
+        }
+      }
+      return wxID_CANCEL;
+    }
+
+   private:
+    std::vector<std::string>* m_labels;
+  };
+  wxTEST_DIALOG(ChooseWithDirDialog(&owner, testing::TestHome().string()), LookAtChooser(labels));
+  EXPECT_EQ(labels, (std::vector<std::string>{"キャンセル(C)", "開く(O)"}));
+  // GTK's own texts in the chooser come from GTK's catalog.
+  EXPECT_STREQ(g_dgettext("gtk30", "_Cancel"), "キャンセル(_C)");
 }
 
 }  // namespace
