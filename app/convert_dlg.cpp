@@ -13,6 +13,7 @@
 
 #include "app/guide_dlg.h"
 #include "app/legacy_text.h"
+#include "app/window_access.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 
@@ -81,6 +82,7 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   m_overwrite = wxDynamicCast(FindWindow(1010), wxRadioButton);
   m_byAssociation = wxDynamicCast(FindWindow(1016), wxCheckBox);
   SetLabels();
+  SetAccessibleNames();
   for (const std::string_view type : window_text::kFileTypes) m_fileType->Append(FromUtf8(type));
   FitTemplate(this, wxSize(219, 271));
   // Escape and the close box cancel; they must not fall back on the exit
@@ -139,6 +141,28 @@ void CConvertDlg::SetLabels() {
   label(1014, window_text::kNamesUpper);
   label(1015, window_text::kNamesLower);
   label(1016, window_text::kOpenByAssociation);
+}
+
+// Each control is labelled by its own label: the radio pairs by the group
+// box that frames them (the template lists the boxes of the target and the
+// output pairs in the other order), the list by "ファイル名選択：".
+void CConvertDlg::SetAccessibleNames() {
+  // wx ties each label to the next control in the tab order when it first
+  // lays the order down (at the next idle time, unless done now).
+  RealizeTabOrder();
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  const auto named = [this](const char* name) { return FindWindow(XRCID(name)); };
+  LabelBy(FindWindow(1000), named("folder_label"));
+  LabelBy(FindWindow(1003), named("file_name_label"));
+  LabelBy(FindWindow(1004), named("file_type_label"));
+  for (const int id : {1005, 1006}) LabelBy(FindWindow(id), named("tag_group"));
+  for (const int id : {1007, 1008}) LabelBy(FindWindow(id), named("target_group"));
+  for (const int id : {1010, 1011}) LabelBy(FindWindow(id), named("output_group"));
+  LabelBy(FindWindow(1009), FindWindow(1013));
+  NameFor(FindWindow(1002), window_text::kBrowseName);
+  NameFor(named("banner"), window_text::kBannerPicture);
+  NameFor(named("illustration"), window_text::kIllustrationPicture);
 }
 
 std::string CConvertDlg::FolderText() const { return ToUtf8(m_folderBox->GetValue()); }

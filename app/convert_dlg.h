@@ -68,6 +68,7 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
   void SetBusy(bool busy) override;
 
   void SetLabels();
+  void SetAccessibleNames();
   // A run over files, with its progress and busy cursor.
   template <typename Step>
   void Run(Step step);

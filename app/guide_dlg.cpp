@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/window_access.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 
@@ -31,6 +32,12 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   XRCCTRL(*this, "guide_list_label", wxStaticText)->SetLabelText(FromUtf8(window_text::kGuideListLabel));
   FindWindow(wxID_OK)->SetLabel(FromUtf8(window_text::kGuideOk));
   FitTemplate(this, wxSize(235, 217));
+  // The list is labelled by the line above it, and nothing else by anything.
+  RealizeTabOrder();  // see CConvertDlg::SetAccessibleNames
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  LabelBy(FindWindow(1003), FindWindow(XRCID("guide_list_label")));
+  NameFor(FindWindow(XRCID("guide_icon")), window_text::kBannerPicture);
 
   wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
   SetAcceleratorTable(wxAcceleratorTable(1, &help));

@@ -2,6 +2,8 @@
 
 #include <wx/translation.h>
 
+#include <libintl.h>
+
 #include <clocale>
 #include <cstdlib>
 
@@ -31,6 +33,10 @@ void UseJapaneseTexts() {
   // through LANGUAGE, which gettext reads under any locale but "C".
   if (!japanese) std::setlocale(LC_MESSAGES, "C.UTF-8");
   if (g_language || !japanese) setenv("LANGUAGE", "ja", 1);
+  // The accessibility layer's catalog (the names of kinds of controls) comes
+  // out in the character set of the locale unless told otherwise, which in
+  // the "C" locale turns every Japanese character into "?".
+  bind_textdomain_codeset("at-spi2-core", "UTF-8");
   // wxWidgets reads its own catalog (wxstd) whatever the locale.
   auto* translations = new wxTranslations;
   translations->SetLanguage(wxLANGUAGE_JAPANESE);
