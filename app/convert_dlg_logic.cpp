@@ -45,9 +45,9 @@ ConvertDlgLogic::ConvertDlgLogic(ConvertDlgControls& controls, Desktop& desktop,
 
 void ConvertDlgLogic::Init() {
   ShowFields();
-  // Which program opens web pages is asked by type: nothing is written to
-  // the shared temporary folder to find out.
-  m_szBrowserPath = m_desktop.HtmlProgram();
+  // Which application opens web pages is asked of the desktop: nothing is
+  // written to the shared temporary folder to find out.
+  m_szBrowserPath = m_desktop.WebBrowser();
   m_controls.CheckDefaults();
   m_controls.EnableSubFolder(false);
   if (const std::optional<std::string> folder = m_settings.Read()) {

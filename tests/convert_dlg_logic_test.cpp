@@ -58,11 +58,11 @@ class FakeControls : public ConvertDlgControls {
 
 class FakeDesktop : public Desktop {
  public:
-  std::string HtmlProgram() override { return "/usr/bin/browser"; }
+  std::string WebBrowser() override { return "/usr/share/applications/browser.desktop"; }
   bool OpenAsText(const std::string& path) override { return Record("text", path); }
   bool OpenWithOwnApplication(const std::string& path) override { return Record("own", path); }
-  void OpenAddress(const std::string& program, std::string_view address) override {
-    Record(program, std::string(address));
+  void OpenAddress(const std::string& browser, std::string_view address) override {
+    Record(browser, std::string(address));
   }
   bool Record(const std::string& how, const std::string& what) {
     launches.push_back(how + " " + what);
@@ -100,7 +100,7 @@ TEST_F(ConvertDlgLogicTest, StartsWithTheDefaultsAndTheFolderOfTheSettingsFile) 
   EXPECT_EQ(controls.list.names(), (std::vector<std::string>{"A.htm", "b.htm"}));
   EXPECT_EQ(controls.list.Selected(), -1);  // although "selected file only" is checked
   EXPECT_EQ(fs::current_path(), fs::path(web));
-  EXPECT_EQ(window.browserPath(), "/usr/bin/browser");
+  EXPECT_EQ(window.browserPath(), "/usr/share/applications/browser.desktop");
 }
 
 TEST_F(ConvertDlgLogicTest, StartsWithNoFolderWithoutASettingsFile) {
@@ -278,7 +278,7 @@ TEST_F(ConvertDlgLogicTest, ALaunchWithNoFolderIsRefused) {
 
 TEST_F(ConvertDlgLogicTest, TheHomePageOpensInTheProgramFoundAtStart) {
   Start(std::nullopt).OpenHomePage();
-  EXPECT_EQ(desktop.launches, std::vector<std::string>{"/usr/bin/browser " + std::string(kHomePage)});
+  EXPECT_EQ(desktop.launches, std::vector<std::string>{"/usr/share/applications/browser.desktop " + std::string(kHomePage)});
 }
 
 TEST(FileTypeItemTest, TheFirstItemThatBeginsWithTheTextIgnoringCase) {

@@ -708,11 +708,24 @@ TEST_F(WindowTest, LaunchesHandTheWholeNameToTheDesktopsApplications) {
   EXPECT_EQ(testing::TakeLaunch(), (std::vector<std::string>{"html", web + "/" + name}));
   EXPECT_TRUE(sink.messages.empty());
 
-  // The home page opens in the program found at start, with the address as
-  // its one argument.
-  EXPECT_EQ(dlg.logic().browserPath(), (testing::TestHome() / "bin" / "record").string());
+  // The home page opens in the web browser found at start, started as its
+  // desktop entry says: its own option, then the address.
+  EXPECT_EQ(dlg.logic().browserPath(),
+            (testing::TestHome() / "data" / "applications" / "browser-recorder.desktop").string());
   Click(1012);
-  EXPECT_EQ(testing::TakeLaunch(), (std::vector<std::string>{std::string(kHomePage)}));
+  EXPECT_EQ(testing::TakeLaunch(), (std::vector<std::string>{"browser", "--flag", std::string(kHomePage)}));
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+// With no web browser, or one whose entry has gone, the home-page button
+// starts nothing and says nothing.
+TEST_F(WindowTest, TheHomePageWithNoBrowserStartsNothing) {
+  GioDesktop desktop;
+  for (const std::string& browser : {std::string(), web + "/gone.desktop"}) {
+    SCOPED_TRACE(browser);
+    desktop.OpenAddress(browser, kHomePage);
+    EXPECT_EQ(testing::TakeLaunch(500), std::vector<std::string>{});
+  }
 }
 
 TEST_F(WindowTest, AFileTypeWithNoApplicationCannotBeOpened) {
