@@ -1,8 +1,10 @@
 #include "app/window_layout.h"
 
 #include <gtk/gtk.h>
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -33,6 +35,29 @@ void AddStyle(wxWindow* control, const char* css) {
   g_object_unref(provider);
 }
 
+// Styles a control and every widget inside it (a drop-down list's button).
+void AddStyleWithin(wxWindow* control, const char* css) {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  struct Walk {
+    static void Style(GtkWidget* widget, gpointer provider) {
+      gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), Style, provider);
+    }
+  };
+  Walk::Style(control->GetHandle(), provider);
+  g_object_unref(provider);
+}
+
+// The least size GTK will draw `control` in.
+wxSize LeastSize(wxWindow* control) {
+  int width = 0, height = 0;
+  gtk_widget_get_preferred_width(control->GetHandle(), &width, nullptr);
+  gtk_widget_get_preferred_height(control->GetHandle(), &height, nullptr);
+  return wxSize(width, height);
+}
+
 }  // namespace
 
 void FitTemplate(wxWindow* dialog, wxSize units) {
@@ -42,19 +67,27 @@ void FitTemplate(wxWindow* dialog, wxSize units) {
   // The template's size was set before its font; measure again in that font.
   dialog->SetClientSize(dialog->ConvertDialogToPixels(units));
   // GTK draws controls taller than the template allows: where a control's
-  // natural size does not fit its place, it gives up padding, and a radio
-  // button or check box too narrow for its label takes the room it needs.
+  // least size (as GTK measures it, in the current theme and text size) does
+  // not fit its place, it gives up padding, and a radio button or check box
+  // too narrow for its label takes the room it needs.
   for (wxWindow* control : dialog->GetChildren()) {
-    const wxSize best = control->GetBestSize(), size = control->GetSize();
+    const wxSize least = LeastSize(control), size = control->GetSize();
     const bool mark = control->IsKindOf(wxCLASSINFO(wxRadioButton)) || control->IsKindOf(wxCLASSINFO(wxCheckBox));
     if (mark) {
       AddStyle(control, "radiobutton, checkbutton { padding-top: 0; padding-bottom: 0; }");
-      if (best.x > size.x) control->SetSize(best.x, size.y);
+      const wxSize natural = control->GetBestSize();
+      if (natural.x > size.x) control->SetSize(natural.x, size.y);
     } else if (control->IsKindOf(wxCLASSINFO(wxButton))) {
-      if (best.y > size.y) AddStyle(control, "button { padding-top: 0; padding-bottom: 0; min-height: 0; }");
-      if (best.x > size.x) AddStyle(control, "button { padding-left: 0; padding-right: 0; min-width: 0; }");
-    } else if (control->IsKindOf(wxCLASSINFO(wxTextCtrl)) && best.y > size.y) {
+      if (least.y > size.y) AddStyle(control, "button { padding-top: 0; padding-bottom: 0; min-height: 0; }");
+      if (least.x > size.x) AddStyle(control, "button { padding-left: 0; padding-right: 0; min-width: 0; }");
+    } else if (control->IsKindOf(wxCLASSINFO(wxTextCtrl)) && least.y > size.y) {
       AddStyle(control, "entry { padding-top: 0; padding-bottom: 0; min-height: 0; }");
+    } else if (control->IsKindOf(wxCLASSINFO(wxChoice))) {
+      // The template gives a drop-down list the height of an edit box for
+      // its closed form.
+      const int room = dialog->ConvertDialogToPixels(wxSize(0, 14)).y;
+      if (least.y > room) AddStyleWithin(control, "button { padding-top: 0; padding-bottom: 0; min-height: 0; }");
+      control->SetSize(size.x, std::min(least.y, room));
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -22,6 +23,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -520,6 +522,92 @@ TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
   look(window.get());
   wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) { look(guide); }));
   window->Hide();
+}
+
+// Looks at every control of a shown window as GTK laid it out: each has at
+// least the room its text needs, none overlaps another, and each radio
+// button lies inside the group box that frames it.
+void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pair<int, wxWindow*>>& framed) {
+  for (int i = 0; i < 10; ++i) wxYield();
+  struct Placed {
+    wxWindow* control;
+    GdkRectangle box;
+  };
+  std::vector<Placed> placed;
+  GtkWidget* top = dlg->GetHandle();
+  for (wxWindow* control : dlg->GetChildren()) {
+    GtkWidget* widget = control->GetHandle();
+    SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    // The least room the control needs at its width (a label that does not
+    // fit its width breaks into lines that need more height).
+    int minimumWidth = 0, minimumHeight = 0;
+    gtk_widget_get_preferred_width(widget, &minimumWidth, nullptr);
+    gtk_widget_get_preferred_height_for_width(widget, allocation.width, &minimumHeight, nullptr);
+    EXPECT_GE(allocation.width, minimumWidth);
+    EXPECT_GE(allocation.height, minimumHeight);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    placed.push_back({control, {x, y, allocation.width, allocation.height}});
+  }
+  const auto inside = [](const GdkRectangle& in, const GdkRectangle& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.width <= out.x + out.width &&
+           in.y + in.height <= out.y + out.height;
+  };
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+      const Placed& a = placed[i];
+      const Placed& b = placed[j];
+      // A group box holds controls: only its edges may not be crossed.
+      const bool aBox = a.control->IsKindOf(wxCLASSINFO(wxStaticBox));
+      const bool bBox = b.control->IsKindOf(wxCLASSINFO(wxStaticBox));
+      if ((aBox && inside(b.box, a.box)) || (bBox && inside(a.box, b.box))) continue;
+      if (aBox && bBox) continue;
+      GdkRectangle common;
+      EXPECT_FALSE(gdk_rectangle_intersect(&a.box, &b.box, &common))
+          << U(a.control->GetLabel()) << " (" << a.control->GetId() << ") overlaps " << U(b.control->GetLabel())
+          << " (" << b.control->GetId() << ")";
+    }
+  }
+  for (const auto& [id, box] : framed) {
+    const auto at = [&](wxWindow* control) {
+      return std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.control == control; })->box;
+    };
+    EXPECT_TRUE(inside(at(dlg->FindWindow(id)), at(box))) << id << " outside " << U(box->GetLabel());
+  }
+}
+
+// At the desktop's default text size, at 1.5 times that, and in the dark
+// theme, both windows show every text whole.
+TEST_F(WindowTest, NoTextIsClippedAndNoControlOverlapsAnother) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gint dpi = 0;
+  g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+  struct Row {
+    const char* what;
+    double scale;
+    bool dark;
+  };
+  for (const Row& row : {Row{"default", 1.0, false}, Row{"text scaling 1.5", 1.5, false}, Row{"dark", 1.0, true}}) {
+    SCOPED_TRACE(row.what);
+    g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * row.scale), "gtk-application-prefer-dark-theme",
+                 row.dark, nullptr);
+    Open(std::nullopt);
+    window->Show();
+    const auto group = [&](const char* name) { return window->FindWindow(XRCID(name)); };
+    ExpectNothingClippedOrOverlapping(window.get(), {{1005, group("tag_group")}, {1006, group("tag_group")},
+                                                     {1007, group("target_group")}, {1008, group("target_group")},
+                                                     {1010, group("output_group")}, {1011, group("output_group")}});
+    wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([](CGuideDlg* guide) {
+                    guide->Show();
+                    ExpectNothingClippedOrOverlapping(guide, {});
+                    guide->Hide();
+                  }));
+    window->Hide();
+    window.reset();
+  }
+  g_object_set(settings, "gtk-xft-dpi", dpi, "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
 
 TEST_F(WindowTest, ANameThatIsNotUtf8IsShownReadablyAndWorkedOnByItsBytes) {
