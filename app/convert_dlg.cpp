@@ -214,10 +214,11 @@ void CConvertDlg::SetBusy(bool busy) {
 
 template <typename Step>
 void CConvertDlg::Run(Step step) {
-  RunProgressSink progress(this, *m_messages);
+  RunProgressSink progress(this, *m_messages, m_logic->folder());
   m_run = &progress;
   step();
   m_run = nullptr;
+  progress.Finish();
 }
 
 // Every handler leaves the focus on a control (see FocusKeeper).

@@ -23,6 +23,19 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+std::string WithThousands(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string RunStoppedMessage(std::size_t done, std::size_t total) {
+  std::string message(window_text::kRunStopped);
+  message.replace(message.find("%1"), 2, WithThousands(done));
+  message.replace(message.find("%2"), 2, WithThousands(total));
+  return message;
+}
+
 std::string TooLongMessage(std::size_t limit) {
   std::string message(window_text::kTooLong);
   message.replace(message.find("%1"), 2, std::to_string(limit));

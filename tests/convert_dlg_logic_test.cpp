@@ -320,3 +320,16 @@ TEST(LegacyTextTest, NamesAreShownReadably) {
 
 }  // namespace
 }  // namespace zormin
+
+namespace zormin {
+namespace {
+
+TEST(WithThousandsTest, DigitsInThrees) {
+  const std::pair<std::size_t, const char*> rows[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1234567, "1,234,567"}};
+  for (const auto& [count, text] : rows) EXPECT_EQ(WithThousands(count), text);
+  EXPECT_EQ(RunStoppedMessage(2999, 3000), "2,999 / 3,000 ファイルを処理したところで中止しました。");
+}
+
+}  // namespace
+}  // namespace zormin

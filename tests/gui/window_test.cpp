@@ -314,6 +314,38 @@ TEST_F(WindowTest, AConversionAndARenamingThroughTheirButtons) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"b.htm", "index.htm"}));
 }
 
+// A message box as it was shown, answered with `press`.
+struct SeenMessage {
+  wxString caption, message;
+  MessageIcon icon{};
+  bool picture = false;
+  AtkRole role{};
+  std::vector<std::string> buttons;
+};
+class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
+ public:
+  ExpectMessage(int press, SeenMessage& seen) : m_press(press), m_seen(&seen) {}
+
+ protected:
+  int OnInvoked(CMessageBox* box) const override {
+    m_seen->caption = box->GetTitle();
+    m_seen->message = box->text();
+    m_seen->icon = box->icon();
+    for (wxWindow* child : box->GetChildren()) {
+      if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) m_seen->picture = picture->GetBitmap().IsOk();
+    }
+    for (const int id : {wxID_OK, wxID_YES, wxID_NO, wxID_ABORT}) {
+      if (wxWindow* button = box->FindWindow(id)) m_seen->buttons.push_back(U(button->GetLabel()));
+    }
+    m_seen->role = atk_object_get_role(gtk_widget_get_accessible(box->GetHandle()));
+    return m_press;
+  }
+
+ private:
+  int m_press;
+  SeenMessage* m_seen;
+};
+
 // The progress dialog of a run, while it is shown.
 wxGenericProgressDialog* ShownProgress() {
   for (wxWindow* window : wxTopLevelWindows) {
@@ -375,7 +407,51 @@ TEST_F(WindowTest, CancellingTheProgressStopsTheRunBeforeTheNextFile) {
     SCOPED_TRACE(i);
     EXPECT_EQ(Read("f" + std::to_string(i) + ".htm"), i < 3 ? "<P>x</P>\r\n" : "<p>x</p>\r\n");
   }
-  EXPECT_TRUE(watch.messages.empty());
+  EXPECT_EQ(watch.messages, Messages{Ok("3 / 8 ファイルを処理したところで中止しました。")});
+  EXPECT_EQ(ShownProgress(), nullptr);
+}
+
+// A folder that goes away while a run is in it fails every file alike: the
+// run stops at the first, with one message.
+TEST_F(WindowTest, ARunWhoseFolderHasGoneStopsWithOneMessage) {
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+  for (const int button : {1001, 1014}) {
+    SCOPED_TRACE(button);
+    fs::create_directories(web);
+    for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+    Open(web);
+    struct GoneAt : ProgressWatch {
+      std::string folder;
+      bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override {
+        if (index == 2) fs::remove_all(folder);
+        return ProgressWatch::ContinueRun(index, total, name);
+      }
+    } watch;
+    watch.folder = web;
+    window->SetMessageSink(&watch);
+    Check(1008);
+    Click(button);
+    EXPECT_EQ(watch.messages, (Messages{{"選択フォルダが見つかりません。\n3 / 8 ファイルを処理したところで中止しました。",
+                                         MessageButtons::Ok, MessageIcon::Error}}));
+    EXPECT_EQ(ShownProgress(), nullptr);
+    window.reset();
+  }
+}
+
+// A failure message in a long run offers to stop it: one press, and the run
+// says how far it got.
+TEST_F(WindowTest, AFailureInALongRunOffersToStopIt) {
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+  testing::WriteFileBytes(dir() / "web" / "NewFolder", "in the way");  // no copy can be written
+  Open(web);
+  window->SetMessageSink(nullptr);
+  Check(1008);
+  Check(1011);
+  SeenMessage failure, stopped;
+  wxTEST_DIALOG(Click(1001), ExpectMessage(wxID_ABORT, failure), ExpectMessage(wxID_OK, stopped));
+  EXPECT_EQ(U(failure.message), "出力ファイル・オープンエラー！");
+  EXPECT_EQ(failure.buttons, (std::vector<std::string>{"OK (&O)", "中止(&S)"}));
+  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。");
   EXPECT_EQ(ShownProgress(), nullptr);
 }
 
@@ -882,38 +958,6 @@ TEST_F(WindowTest, TheFolderChooserTakesAndGivesTheFoldersBytes) {
     EXPECT_EQ(openedOn, testing::TestHome().string());
   }
 }
-
-// A message box as it was shown, answered with `press`.
-struct SeenMessage {
-  wxString caption, message;
-  MessageIcon icon{};
-  bool picture = false;
-  AtkRole role{};
-  std::vector<std::string> buttons;
-};
-class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
- public:
-  ExpectMessage(int press, SeenMessage& seen) : m_press(press), m_seen(&seen) {}
-
- protected:
-  int OnInvoked(CMessageBox* box) const override {
-    m_seen->caption = box->GetTitle();
-    m_seen->message = box->text();
-    m_seen->icon = box->icon();
-    for (wxWindow* child : box->GetChildren()) {
-      if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) m_seen->picture = picture->GetBitmap().IsOk();
-    }
-    for (const int id : {wxID_OK, wxID_YES, wxID_NO}) {
-      if (wxWindow* button = box->FindWindow(id)) m_seen->buttons.push_back(U(button->GetLabel()));
-    }
-    m_seen->role = atk_object_get_role(gtk_widget_get_accessible(box->GetHandle()));
-    return m_press;
-  }
-
- private:
-  int m_press;
-  SeenMessage* m_seen;
-};
 
 // The four forms of a message box, captioned with the program's name, each
 // with its picture and its buttons in Japanese; a file named in it shows
