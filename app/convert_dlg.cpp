@@ -97,6 +97,7 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
 
   m_files = std::make_unique<ListBoxFileList>(wxDynamicCast(FindWindow(1003), wxListBox));
   UseFixedRows(wxDynamicCast(FindWindow(1003), wxListBox));
+  EnableTypeAhead(wxDynamicCast(FindWindow(1003), wxListBox));
   // Enter anywhere but on a push button is the exit button's. Edit boxes,
   // radio buttons and the check box pass it to the default button by
   // themselves; the file list would open its entry instead.
@@ -299,16 +300,34 @@ void CConvertDlg::OnCharHook(wxKeyEvent& event) {
   event.Skip();
 }
 
-// GTK windows have no system menu: the version item is in the menu of the
-// window's background.
+// GTK windows have no system menu: the version item is in the window's own
+// menu, opened by a right click on its background, a group box, a label or a
+// picture, or from the keyboard (Shift+F10, the Menu key) on any control but
+// an edit box, which has a menu of its own.
+bool OffersVersionMenu(wxWindow* window, wxObject* from) {
+  if (from == window) return true;
+  auto* control = wxDynamicCast(from, wxWindow);
+  if (control == nullptr || control->GetParent() != window) return false;
+  return !control->IsKindOf(wxCLASSINFO(wxTextCtrl));
+}
+
 void CConvertDlg::OnContextMenu(wxContextMenuEvent& event) {
-  if (event.GetEventObject() != this) {
+  if (!OffersVersionMenu(this, event.GetEventObject())) {
     event.Skip();
     return;
   }
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   wxMenu menu;
   menu.Append(kVersionCommand, FromUtf8(window_text::kVersionItem));
-  PopupMenu(&menu);
+  // From the keyboard the menu opens at the control with the focus.
+  wxPoint at = event.GetPosition();
+  if (at == wxDefaultPosition) {
+    wxWindow* focused = FocusedControl(this);
+    at = focused != nullptr ? focused->GetPosition() + wxPoint(0, focused->GetSize().y) : wxPoint(0, 0);
+  } else {
+    at = ScreenToClient(at);
+  }
+  PopupMenu(&menu, at);
 }
 
 // Typing stops at the box's limit in bytes; GTK's own limit counts characters.

@@ -1,6 +1,9 @@
 #include "app/window_layout.h"
 
 #include <gtk/gtk.h>
+#include <wx/time.h>
+
+#include <memory>
 #include <algorithm>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -198,6 +201,44 @@ void PlaceCursorWithoutSelecting(wxListBox* list) {
   gtk_tree_view_set_cursor(view, first, nullptr, FALSE);
   gtk_tree_path_free(first);
   gtk_tree_selection_set_select_function(selection, nullptr, nullptr, nullptr);
+}
+
+void EnableTypeAhead(wxListBox* list) {
+  struct Typed {
+    wxString text;
+    wxLongLong at = 0;
+  };
+  auto typed = std::make_shared<Typed>();
+  list->Bind(wxEVT_CHAR, [list, typed](wxKeyEvent& event) {
+    const wxChar key = event.GetUnicodeKey();
+    if (key == WXK_NONE || key <= ' ' || event.HasAnyModifiers()) {
+      event.Skip();
+      return;
+    }
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (now - typed->at > 1000) typed->text.clear();
+    typed->at = now;
+    typed->text += wxString(key).Lower();
+    const int count = static_cast<int>(list->GetCount());
+    if (count == 0) return;
+    // One letter, or the same letter again: the next entry with it.
+    const bool sameLetter = typed->text.find_first_not_of(typed->text[0]) == wxString::npos;
+    const wxString prefix = sameLetter ? wxString(typed->text[0]) : typed->text;
+    const int current = list->GetSelection();
+    const int from = current == wxNOT_FOUND ? 0 : (sameLetter ? current + 1 : current);
+    for (int step = 0; step < count; ++step) {
+      const int at = (from + step) % count;
+      if (!list->GetString(at).Lower().StartsWith(prefix)) continue;
+      if (GtkTreeView* view = TreeViewOf(list)) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(at, -1);
+        gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+      } else {
+        list->SetSelection(at);
+      }
+      return;
+    }
+  });
 }
 
 void UseFixedRows(wxListBox* list) {

@@ -25,6 +25,11 @@ void UseFixedRows(wxListBox* list);
 // file.
 void PlaceCursorWithoutSelecting(wxListBox* list);
 
+// Letters typed in `list` move to the first entry that begins with them
+// (ignoring case), as typed within a second of each other; the same letter
+// again moves on to the next entry that begins with it.
+void EnableTypeAhead(wxListBox* list);
+
 // Enter pressed in `list` without Shift, Ctrl or Alt clicks `button`, where
 // GTK would activate the list's entry. With an entry selected, wx itself
 // takes Enter first: it reports a double click, which the window ignores

@@ -162,12 +162,13 @@ class WindowTest : public testing::WindowFolderTest {
   // A key pressed and released as the window gets it from the keyboard: GTK
   // hands it to the window's focus widget.
   void PressKey(guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    static guint32 time = 1;  // each key its own moment: wx drops a repeated event
     for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
       GdkEvent* key = gdk_event_new(type);
       key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window->GetHandle())));
       key->key.keyval = keyval;
       key->key.state = state;
-      key->key.time = GDK_CURRENT_TIME;
+      key->key.time = ++time;
       GdkKeymapKey* keys = nullptr;
       gint count = 0;
       if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
@@ -684,6 +685,48 @@ TEST_F(WindowTest, NoTextIsClippedAndNoControlOverlapsAnother) {
     window.reset();
   }
   g_object_set(settings, "gtk-xft-dpi", dpi, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+// The version item's menu opens from the window's background, its group
+// boxes, labels and pictures, and from the keyboard on any control but an
+// edit box, which has its own menu.
+TEST_F(WindowTest, TheVersionMenuOpensFromEverywhereButTheEditBoxes) {
+  CConvertDlg& dlg = Open(std::nullopt);
+  const std::pair<wxObject*, bool> rows[] = {
+      {&dlg, true},
+      {dlg.FindWindow(XRCID("tag_group")), true},
+      {dlg.FindWindow(XRCID("file_name_label")), true},
+      {dlg.FindWindow(XRCID("banner")), true},
+      {dlg.FindWindow(wxID_OK), true},
+      {dlg.FindWindow(1003), true},
+      {dlg.FindWindow(1005), true},
+      {dlg.FindWindow(1000), false},
+      {dlg.FindWindow(1009), false},
+  };
+  for (const auto& [from, offered] : rows) {
+    SCOPED_TRACE(U(static_cast<wxWindow*>(from)->GetLabel()));
+    EXPECT_EQ(OffersVersionMenu(&dlg, from), offered);
+  }
+}
+
+// Letters typed in the list move to the first name that begins with them.
+TEST_F(WindowTest, TypingInTheListMovesToTheNameTyped) {
+  for (const char* name : {"apple.htm", "Banana.htm", "berry.htm", "cherry.htm"}) Touch(name);
+  Open(web);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  List()->SetFocus();
+  PressKey(GDK_KEY_b);
+  EXPECT_EQ(List()->GetSelection(), 1);
+  PressKey(GDK_KEY_e);
+  EXPECT_EQ(List()->GetSelection(), 2);
+  wxMilliSleep(1100);
+  PressKey(GDK_KEY_C);
+  EXPECT_EQ(List()->GetSelection(), 3);
+  wxMilliSleep(1100);
+  PressKey(GDK_KEY_b);
+  PressKey(GDK_KEY_b);
+  EXPECT_EQ(List()->GetSelection(), 2);
+  window->Hide();
 }
 
 TEST_F(WindowTest, ANameThatIsNotUtf8IsShownReadablyAndWorkedOnByItsBytes) {
