@@ -7,12 +7,14 @@
 #include <wx/iconbndl.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/guide_dlg.h"
 #include "app/legacy_text.h"
+#include "app/pictures.h"
 #include "app/window_access.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
@@ -82,6 +84,11 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   m_overwrite = wxDynamicCast(FindWindow(1010), wxRadioButton);
   m_byAssociation = wxDynamicCast(FindWindow(1016), wxCheckBox);
   SetLabels();
+  // The pictures drawn at the display's scale (the template's bitmaps are
+  // for one pixel a pixel).
+  XRCCTRL(*this, "banner", wxStaticBitmap)->SetBitmap(wxBitmapBundle::FromSVG(pictures::kBannerSvg, wxSize(170, 55)));
+  XRCCTRL(*this, "illustration", wxStaticBitmap)
+      ->SetBitmap(wxBitmapBundle::FromSVG(pictures::kIllustrationSvg, wxSize(83, 84)));
   SetAccessibleNames();
   for (const std::string_view type : window_text::kFileTypes) m_fileType->Append(FromUtf8(type));
   FitTemplate(this, wxSize(219, 271));

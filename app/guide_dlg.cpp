@@ -1,9 +1,11 @@
 #include "app/guide_dlg.h"
 
 #include <wx/accel.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/pictures.h"
 #include "app/window_access.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
@@ -31,6 +33,7 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   XRCCTRL(*this, "guide_disclaimer", wxStaticText)->SetLabelText(FromUtf8(window_text::kGuideDisclaimer));
   XRCCTRL(*this, "guide_list_label", wxStaticText)->SetLabelText(FromUtf8(window_text::kGuideListLabel));
   FindWindow(wxID_OK)->SetLabel(FromUtf8(window_text::kGuideOk));
+  XRCCTRL(*this, "guide_icon", wxStaticBitmap)->SetBitmap(wxBitmapBundle::FromSVG(pictures::kIconSvg, wxSize(32, 32)));
   FitTemplate(this, wxSize(235, 217));
   // The list is labelled by the line above it, and nothing else by anything.
   RealizeTabOrder();  // see CConvertDlg::SetAccessibleNames
