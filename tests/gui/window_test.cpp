@@ -220,21 +220,34 @@ TEST_F(WindowTest, StartsWithItsDefaultsTextsAndTheRestoredFolder) {
   CConvertDlg& dlg = Open(web);
 
   EXPECT_EQ(U(dlg.GetTitle()), "Velsk工房 - ZORMIN");
+  // Written out here, so that a slip in the texts' header shows.
   const std::pair<int, std::string_view> labels[] = {
-      {wxID_OK, window_text::kExit},          {wxID_HELP, window_text::kGuide},
-      {1001, window_text::kStart},            {1002, window_text::kBrowse},
-      {1005, window_text::kUpper},            {1006, window_text::kLower},
-      {1007, window_text::kSelectedOnly},     {1008, window_text::kAllFiles},
-      {1013, window_text::kSubFolderLabel},   {1010, window_text::kOverwrite},
-      {1011, window_text::kSubFolderOutput},  {1012, window_text::kHomePage},
-      {1014, window_text::kNamesUpper},       {1015, window_text::kNamesLower},
-      {1016, window_text::kOpenByAssociation},
+      {wxID_OK, "終了(&E)"},
+      {wxID_HELP, "説明書(&H)"},
+      {1001, "変換開始(&R)"},
+      {1002, "▼"},
+      {1005, "<ﾀｸﾞ>の大文字変換"},
+      {1006, "<ﾀｸﾞ>の小文字変換"},
+      {1007, "選択ファイルのみ変換"},
+      {1008, "全てのファイル変換"},
+      {1013, "サブ・フォルダ名："},
+      {1010, "上書き出力"},
+      {1011, "サブ・フォルダ出力"},
+      {1012, "Velskﾎｰﾑﾍﾟｰｼﾞ"},
+      {1014, "名前大文字"},
+      {1015, "名前小文字"},
+      {1016, "ﾌｧｲﾙ名ﾀﾞﾌﾞﾙｸﾘｯｸ時、関連付けにてﾌｧｲﾙを開く"},
+      {XRCID("settings_group"), "変換条件設定"},
+      {XRCID("file_name_label"), "ファイル名選択："},
+      {XRCID("file_type_label"), "ファイル種別："},
+      {XRCID("tag_group"), "変換内容"},
+      {XRCID("output_group"), "出力ﾌｧｲﾙ"},
+      {XRCID("target_group"), "変換方法"},
   };
   for (const auto& [id, text] : labels) {
     SCOPED_TRACE(id);
     EXPECT_EQ(U(dlg.FindWindow(id)->GetLabel()), text);
   }
-  EXPECT_EQ(U(dlg.FindWindow(1012)->GetLabel()), "Velskﾎｰﾑﾍﾟｰｼﾞ");
   EXPECT_EQ(U(dlg.FindWindow(XRCID("folder_label"))->GetLabel()), "選択フォルダ：（最初に▼ボタンで選択してね！）");
 
   wxChoice* types = Control<wxChoice>(1004);
@@ -523,6 +536,62 @@ TEST_F(WindowTest, TheFocusStartsOnTheExitButtonAndTabWalksTheTabStops) {
   EXPECT_EQ(FocusedId(), 1009);
   EXPECT_EQ(List()->GetSelection(), wxNOT_FOUND);
   window->Hide();
+}
+
+// Enter on each control: a push button presses itself; anywhere else Enter
+// presses the exit button, which closes the window. (On the file-type list
+// Enter opens the list, as GTK's drop-down lists do.)
+TEST_F(WindowTest, EnterOnEachControl) {
+  Touch("a.htm");
+  struct Row {
+    int id;
+    int result;           // how the window's modal run ends
+    const char* effect;   // what else is seen
+  };
+  const Row rows[] = {
+      {wxID_OK, wxID_OK, ""},        {wxID_HELP, wxID_ABORT, "guide"},   {1000, wxID_OK, ""},
+      {1001, wxID_ABORT, "message"}, {1002, wxID_ABORT, "chooser"},     {1003, wxID_OK, ""},
+      {1005, wxID_OK, ""},           {1008, wxID_OK, ""},               {1011, wxID_OK, ""},
+      {1009, wxID_OK, ""},           {1012, wxID_ABORT, "home page"},   {1016, wxID_OK, ""},
+      {1014, wxID_ABORT, "renamed"},  // last: the file keeps its new name
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    Open(web);
+    Check(1011);  // box 1009 enabled
+    Check(1008);  // no file selected: a run says so
+    bool guide = false;
+    chooserOpenedOn.reset();
+    bool active = true;
+    const int result = WhileModal([&] {
+      active = ShowActive();
+      window->FindWindow(row.id)->SetFocus();
+      for (int i = 0; i < 20; ++i) wxYield();
+      ASSERT_EQ(FocusedId(), row.id);
+      if (!active) return;
+      // The key from the display, as the keyboard sends it.
+      wxUIActionSimulator keys;
+      wxTEST_DIALOG(
+          {
+            keys.Char(WXK_RETURN);
+            for (int i = 0; i < 50 && window->IsModal() && !guide; ++i) {
+              wxYield();
+              wxMilliSleep(10);
+            }
+          },
+          ExpectGuide([&](CGuideDlg*) { guide = true; }).Optional());
+    });
+    if (!active) GTEST_SKIP() << "the display gives the window no keyboard focus";
+    EXPECT_EQ(result, row.result);
+    const std::string effect = row.effect;
+    EXPECT_EQ(guide, effect == "guide");
+    EXPECT_EQ(chooserOpenedOn.has_value(), effect == "chooser");
+    EXPECT_EQ(!sink.messages.empty(), effect == "message");
+    EXPECT_EQ(!testing::TakeLaunch(effect == "home page" ? 5000 : 0).empty(), effect == "home page");
+    EXPECT_EQ(Shown() == std::vector<std::string>{"A.HTM"}, effect == "renamed");
+    sink.messages.clear();
+    window.reset();
+  }
 }
 
 // Moving the focus into the list leaves its selection as it was: with none,
@@ -864,9 +933,34 @@ TEST_F(WindowTest, TheGuideShowsItsLinesInOrderEveryTimeItOpens) {
   ASSERT_EQ(seen.size(), 3u);
   for (const std::vector<std::string>& lines : seen) {
     ASSERT_EQ(lines.size(), 26u);
-    EXPECT_EQ(lines, std::vector<std::string>(window_text::kGuideLines.begin(), window_text::kGuideLines.end()));
-    EXPECT_EQ(lines[1], "「ソルナ」は、HTML形式で記述されたﾌｧｲﾙの<ﾀｸﾞ>を、");
-    EXPECT_EQ(lines[24], "[終了]：　ﾌﾟﾛｸﾞﾗﾑを終了します。");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "",
+                         "「ソルナ」は、HTML形式で記述されたﾌｧｲﾙの<ﾀｸﾞ>を、",
+                         "大文字、または、小文字に変換するﾌﾟﾛｸﾞﾗﾑです。",
+                         "",
+                         "【操作方法】",
+                         "・最初に変換対象ﾌｧｲﾙのﾌｫﾙﾀﾞ選択をおこなって下さい。",
+                         "・ﾘｽﾄﾎﾞｯｸｽにｿｰｽﾌｧｲﾙ名が表示されます。",
+                         "・ﾌｧｲﾙ種別を選択したい場合、ファイル種別で選択して下さい。",
+                         "・変換したいファイルを選択して下さい。",
+                         "・変換内容を選択して下さい。",
+                         "・変換方法を選択して下さい。",
+                         "・出力ファイルを選択して下さい。",
+                         "・サブフォルダへ出力の場合、フォルダ名を入力して下さい。",
+                         "・[変換開始]ﾎﾞﾀﾝをｸﾘｯｸすれば実行されます。",
+                         "・ﾘｽﾄﾎﾞｯｸｽのｿｰｽﾌｧｲﾙ名をﾀﾞﾌﾞﾙｸﾘｯｸするとｴﾃﾞｨﾀで表示します。",
+                         "・関連づけにてﾌｧｲﾙを開くをﾁｪｯｸすると関連づけにて開きます。",
+                         "",
+                         "【ボタン説明】",
+                         "[▼]：　ﾌｫﾙﾀﾞ選択ﾀﾞｲｱﾛｸﾞを表示してﾌｫﾙﾀﾞ選択します。",
+                         "[名前大文字]：ファイル名を大文字に変換します。",
+                         "[名前小文字]：ファイル名を小文字に変換します。",
+                         "[変換開始]：　指定の条件でｿｰｽﾌｧｲﾙを整形します。",
+                         "[説明書]：　ﾊﾞｰｼﾞｮﾝ情報と操作説明です。",
+                         "[Velskﾎｰﾑﾍﾟｰｼﾞ]：　Velsk工房のﾎｰﾑﾍﾟｰｼﾞを関連づけにて表示します。",
+                         "[終了]：　ﾌﾟﾛｸﾞﾗﾑを終了します。",
+                         "",
+                     }));
   }
 }
 
@@ -941,7 +1035,7 @@ TEST_F(WindowTest, AFileTypeWithNoApplicationCannotBeOpened) {
   ChooseFileType(4);
   Control<wxCheckBox>(1016)->SetValue(true);
   DoubleClick(0);
-  EXPECT_EQ(sink.messages, Messages{Ok(window_text::kEditorNotStarted)});
+  EXPECT_EQ(sink.messages, Messages{Ok("ｴﾃﾞｨﾀが起動できませんでした。")});
 }
 
 // The real folder chooser, answered by the test: it opens on the folder
