@@ -26,7 +26,10 @@ class FakeControls : public ConvertDlgControls {
   MessageSink& Messages() override { return sink; }
   std::string FolderText() const override { return folderBox; }
   std::string SubFolderText() const override { return subFolderBox; }
-  std::string FileTypeText() const override { return fileTypeItem >= 0 ? std::string(window_text::kFileTypes[fileTypeItem]) : ""; }
+  std::string FileTypeText() const override {
+    if (fileTypeText) return *fileTypeText;
+    return fileTypeItem >= 0 ? std::string(window_text::kFileTypes[fileTypeItem]) : "";
+  }
   void ShowFields(const std::string& folder, const std::string& subFolder, int item) override {
     folderBox = folder;
     subFolderBox = subFolder;
@@ -50,6 +53,7 @@ class FakeControls : public ConvertDlgControls {
   testing::RecordingSink sink;
   std::string folderBox, subFolderBox;
   int fileTypeItem = -1;
+  std::optional<std::string> fileTypeText;  // a text no item has
   int shown = 0;
   bool upper = false, selectedOnly = false, overwrite = false, byAssociation = false, subFolderEnabled = true;
   std::optional<Field> focused;
@@ -194,12 +198,15 @@ TEST_F(ConvertDlgLogicTest, TheCloseStepChecksEachFieldInExchangeOrder) {
     std::string folder, subFolder;
     std::optional<Field> failed;
     std::size_t limit;
+    std::optional<std::string> fileType = std::nullopt;
   };
   const Row rows[] = {
       {"all within", "/" + repeat(fullWidth, 127) + "x", repeat(halfWidth, 128), std::nullopt, 0},
       {"folder of 257 bytes", "/" + repeat("x", 256), "sub", Field::Folder, 256},
       {"subfolder of 130 bytes", "/web", repeat(fullWidth, 65), Field::SubFolder, 128},
       {"both too long: the folder is named", repeat("x", 300), repeat("x", 300), Field::Folder, 256},
+      {"file type of 33 bytes", "/web", "sub", Field::FileType, 32, "*." + repeat("x", 31)},
+      {"file type of 32 bytes", "/web", "sub", std::nullopt, 0, "*." + repeat(fullWidth, 15)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -208,19 +215,20 @@ TEST_F(ConvertDlgLogicTest, TheCloseStepChecksEachFieldInExchangeOrder) {
     controls.folderBox = row.folder;
     controls.subFolderBox = row.subFolder;
     controls.fileTypeItem = 2;
+    controls.fileTypeText = row.fileType;
     EXPECT_EQ(window.TakeFields(), !row.failed);
     EXPECT_EQ(controls.focused, row.failed);
     EXPECT_EQ(window.folder(), row.folder);  // the failing field is taken too
     if (!row.failed) {
       EXPECT_TRUE(controls.sink.messages.empty());
       EXPECT_EQ(window.subFolder(), row.subFolder);
-      EXPECT_EQ(window.fileType(), "*.cgi");
+      EXPECT_EQ(window.fileType(), row.fileType.value_or("*.cgi"));
       continue;
     }
     EXPECT_EQ(controls.sink.messages, (std::vector<ShownMessage>{{TooLongMessage(row.limit), MessageButtons::Ok,
                                                                    MessageIcon::Exclamation}}));
     // Fields after the failing one are not taken.
-    EXPECT_EQ(window.fileType(), "*.htm");
+    EXPECT_EQ(window.fileType(), row.failed == Field::FileType ? *row.fileType : "*.htm");
     if (row.failed == Field::Folder) {
       EXPECT_EQ(window.subFolder(), "NewFolder");
     }
