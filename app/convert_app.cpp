@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/convert_dlg.h"
+#include "app/window_language.h"
 #include "core/file_io.h"
 #include "settings/settings_file.h"
 
@@ -17,6 +18,7 @@ namespace zormin {
 class CConvertApp : public wxApp {
  public:
   bool OnInit() override {
+    UseJapaneseTexts();
     // The settings file is placed (and its folder opened) before the window
     // moves the working directory.
     m_settings = SettingsFile::AtStart();

@@ -7,12 +7,15 @@
 #include <wx/iconbndl.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/guide_dlg.h"
 #include "app/legacy_text.h"
+#include "app/pictures.h"
+#include "app/window_access.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 
@@ -32,7 +35,10 @@ std::optional<std::string> ChooseWithDirDialog(wxWindow* owner, const std::strin
   // turn a path that is not UTF-8 into an empty string, and a folder chosen
   // there would be lost as if the chooser had been cancelled.
   GtkFileChooser* gtkChooser = GTK_FILE_CHOOSER(chooser.GetHandle());
-  if (!folder.empty()) gtk_file_chooser_set_current_folder(gtkChooser, folder.c_str());
+  // It opens on the folder shown, or, when there is none or it has gone, on
+  // the home folder (GTK's own start is a list of recent files).
+  const bool shown = !folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR);
+  gtk_file_chooser_set_current_folder(gtkChooser, shown ? folder.c_str() : g_get_home_dir());
   if (chooser.ShowModal() != wxID_OK) return std::nullopt;
   gchar* chosen = gtk_file_chooser_get_filename(gtkChooser);
   if (chosen == nullptr) return std::nullopt;
@@ -78,6 +84,12 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   m_overwrite = wxDynamicCast(FindWindow(1010), wxRadioButton);
   m_byAssociation = wxDynamicCast(FindWindow(1016), wxCheckBox);
   SetLabels();
+  // The pictures drawn at the display's scale (the template's bitmaps are
+  // for one pixel a pixel).
+  XRCCTRL(*this, "banner", wxStaticBitmap)->SetBitmap(wxBitmapBundle::FromSVG(pictures::kBannerSvg, wxSize(170, 55)));
+  XRCCTRL(*this, "illustration", wxStaticBitmap)
+      ->SetBitmap(wxBitmapBundle::FromSVG(pictures::kIllustrationSvg, wxSize(83, 84)));
+  SetAccessibleNames();
   for (const std::string_view type : window_text::kFileTypes) m_fileType->Append(FromUtf8(type));
   FitTemplate(this, wxSize(219, 271));
   // Escape and the close box cancel; they must not fall back on the exit
@@ -92,6 +104,7 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
 
   m_files = std::make_unique<ListBoxFileList>(wxDynamicCast(FindWindow(1003), wxListBox));
   UseFixedRows(wxDynamicCast(FindWindow(1003), wxListBox));
+  EnableTypeAhead(wxDynamicCast(FindWindow(1003), wxListBox));
   // Enter anywhere but on a push button is the exit button's. Edit boxes,
   // radio buttons and the check box pass it to the default button by
   // themselves; the file list would open its entry instead.
@@ -136,6 +149,28 @@ void CConvertDlg::SetLabels() {
   label(1014, window_text::kNamesUpper);
   label(1015, window_text::kNamesLower);
   label(1016, window_text::kOpenByAssociation);
+}
+
+// Each control is labelled by its own label: the radio pairs by the group
+// box that frames them (the template lists the boxes of the target and the
+// output pairs in the other order), the list by "ファイル名選択：".
+void CConvertDlg::SetAccessibleNames() {
+  // wx ties each label to the next control in the tab order when it first
+  // lays the order down (at the next idle time, unless done now).
+  RealizeTabOrder();
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  const auto named = [this](const char* name) { return FindWindow(XRCID(name)); };
+  LabelBy(FindWindow(1000), named("folder_label"));
+  LabelBy(FindWindow(1003), named("file_name_label"));
+  LabelBy(FindWindow(1004), named("file_type_label"));
+  for (const int id : {1005, 1006}) LabelBy(FindWindow(id), named("tag_group"));
+  for (const int id : {1007, 1008}) LabelBy(FindWindow(id), named("target_group"));
+  for (const int id : {1010, 1011}) LabelBy(FindWindow(id), named("output_group"));
+  LabelBy(FindWindow(1009), FindWindow(1013));
+  NameFor(FindWindow(1002), window_text::kBrowseName);
+  NameFor(named("banner"), window_text::kBannerPicture);
+  NameFor(named("illustration"), window_text::kIllustrationPicture);
 }
 
 std::string CConvertDlg::FolderText() const { return ToUtf8(m_folderBox->GetValue()); }
@@ -187,34 +222,61 @@ void CConvertDlg::SetBusy(bool busy) {
 
 template <typename Step>
 void CConvertDlg::Run(Step step) {
-  RunProgressSink progress(this, *m_messages);
+  RunProgressSink progress(this, *m_messages, m_logic->folder());
   m_run = &progress;
   step();
   m_run = nullptr;
+  progress.Finish();
 }
 
+// Every handler leaves the focus on a control (see FocusKeeper).
 void CConvertDlg::OnStartConversion(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   Run([this] { m_logic->StartConversion(); });
 }
 
-void CConvertDlg::OnBrowseFolder(wxCommandEvent&) { m_logic->BrowseFolder(); }
+void CConvertDlg::OnBrowseFolder(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->BrowseFolder();
+}
 // A double click opens the entry; Enter in the list is the exit button's
 // (see PassEnterTo).
 void CConvertDlg::OnOpenListedFile(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   if (!KeyInHand()) m_logic->OpenListedFile();
 }
-void CConvertDlg::OnFileType(wxCommandEvent&) { m_logic->FileTypeChanged(); }
-void CConvertDlg::OnSelectedOnly(wxCommandEvent&) { m_logic->SelectedOnlyClicked(); }
-void CConvertDlg::OnAllFiles(wxCommandEvent&) { m_logic->AllFilesClicked(); }
-void CConvertDlg::OnOverwrite(wxCommandEvent&) { m_logic->OverwriteClicked(); }
-void CConvertDlg::OnSubFolderOutput(wxCommandEvent&) { m_logic->SubFolderOutputClicked(); }
-void CConvertDlg::OnHomePage(wxCommandEvent&) { m_logic->OpenHomePage(); }
+void CConvertDlg::OnFileType(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->FileTypeChanged();
+}
+void CConvertDlg::OnSelectedOnly(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->SelectedOnlyClicked();
+}
+void CConvertDlg::OnAllFiles(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->AllFilesClicked();
+}
+void CConvertDlg::OnOverwrite(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->OverwriteClicked();
+}
+void CConvertDlg::OnSubFolderOutput(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->SubFolderOutputClicked();
+}
+void CConvertDlg::OnHomePage(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
+  m_logic->OpenHomePage();
+}
 
 void CConvertDlg::OnNamesUpper(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   Run([this] { m_logic->ChangeNameCase(CaseMode::Upper); });
 }
 
 void CConvertDlg::OnNamesLower(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   Run([this] { m_logic->ChangeNameCase(CaseMode::Lower); });
 }
 
@@ -226,12 +288,14 @@ void CConvertDlg::OpenGuide(wxWindow* parent) {
 // The help button, F1 here or in a guide window (which passes it on, so the
 // next guide window opens over it), and the version item of the menu.
 void CConvertDlg::OnHelp(wxCommandEvent& event) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   wxWindow* from = dynamic_cast<CGuideDlg*>(event.GetEventObject());
   OpenGuide(from != nullptr ? from : this);
 }
 
 // The close step; Escape and the close box close the window without it.
 void CConvertDlg::OnOk(wxCommandEvent&) {
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   if (m_logic->TakeFields()) EndModal(wxID_OK);
 }
 
@@ -243,16 +307,34 @@ void CConvertDlg::OnCharHook(wxKeyEvent& event) {
   event.Skip();
 }
 
-// GTK windows have no system menu: the version item is in the menu of the
-// window's background.
+// GTK windows have no system menu: the version item is in the window's own
+// menu, opened by a right click on its background, a group box, a label or a
+// picture, or from the keyboard (Shift+F10, the Menu key) on any control but
+// an edit box, which has a menu of its own.
+bool OffersVersionMenu(wxWindow* window, wxObject* from) {
+  if (from == window) return true;
+  auto* control = wxDynamicCast(from, wxWindow);
+  if (control == nullptr || control->GetParent() != window) return false;
+  return !control->IsKindOf(wxCLASSINFO(wxTextCtrl));
+}
+
 void CConvertDlg::OnContextMenu(wxContextMenuEvent& event) {
-  if (event.GetEventObject() != this) {
+  if (!OffersVersionMenu(this, event.GetEventObject())) {
     event.Skip();
     return;
   }
+  const FocusKeeper keep(this, FindWindow(wxID_OK));
   wxMenu menu;
   menu.Append(kVersionCommand, FromUtf8(window_text::kVersionItem));
-  PopupMenu(&menu);
+  // From the keyboard the menu opens at the control with the focus.
+  wxPoint at = event.GetPosition();
+  if (at == wxDefaultPosition) {
+    wxWindow* focused = FocusedControl(this);
+    at = focused != nullptr ? focused->GetPosition() + wxPoint(0, focused->GetSize().y) : wxPoint(0, 0);
+  } else {
+    at = ScreenToClient(at);
+  }
+  PopupMenu(&menu, at);
 }
 
 // Typing stops at the box's limit in bytes; GTK's own limit counts characters.

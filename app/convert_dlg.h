@@ -25,6 +25,10 @@ namespace zormin {
 // The command of the version item in the window's menu.
 inline constexpr int kVersionCommand = 16;
 
+// Whether a context-menu request from `from` (the window or one of its
+// controls) opens the window's own menu with the version item.
+bool OffersVersionMenu(wxWindow* window, wxObject* from);
+
 // The desktop's folder chooser, opening on `folder` (bytes): the chosen
 // folder's bytes, or nothing when cancelled.
 std::optional<std::string> ChooseWithDirDialog(wxWindow* owner, const std::string& folder);
@@ -68,6 +72,7 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
   void SetBusy(bool busy) override;
 
   void SetLabels();
+  void SetAccessibleNames();
   // A run over files, with its progress and busy cursor.
   template <typename Step>
   void Run(Step step);

@@ -24,6 +24,19 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+std::string WithThousands(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string RunStoppedMessage(std::size_t done, std::size_t total) {
+  std::string message(window_text::kRunStopped);
+  message.replace(message.find("%1"), 2, WithThousands(done));
+  message.replace(message.find("%2"), 2, WithThousands(total));
+  return message;
+}
+
 std::string TooLongMessage(std::size_t limit) {
   std::string message(window_text::kTooLong);
   message.replace(message.find("%1"), 2, std::to_string(limit));
@@ -46,9 +59,9 @@ ConvertDlgLogic::ConvertDlgLogic(ConvertDlgControls& controls, Desktop& desktop,
 
 void ConvertDlgLogic::Init() {
   ShowFields();
-  // Which program opens web pages is asked by type: nothing is written to
-  // the shared temporary folder to find out.
-  m_szBrowserPath = m_desktop.HtmlProgram();
+  // Which application opens web pages is asked of the desktop: nothing is
+  // written to the shared temporary folder to find out.
+  m_szBrowserPath = m_desktop.WebBrowser();
   m_controls.CheckDefaults();
   m_controls.EnableSubFolder(false);
   if (const std::optional<std::string> folder = m_settings.Read()) {

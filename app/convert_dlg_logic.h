@@ -61,6 +61,12 @@ class ConvertDlgControls {
 #endif
 inline constexpr std::string_view kHomePage = ZORMIN_HOME_PAGE;
 
+// A count as people read it: digits in threes, apart by commas ("100,000").
+std::string WithThousands(std::size_t count);
+
+// What a stopped run says: `done` of `total` files were handled.
+std::string RunStoppedMessage(std::size_t done, std::size_t total);
+
 // The limit message for `limit` bytes.
 std::string TooLongMessage(std::size_t limit);
 

@@ -1,6 +1,10 @@
 #include "app/gio_desktop.h"
 
+#include <gdk/gdk.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+
+#include "app/window_language.h"
 
 #include <memory>
 
@@ -23,6 +27,20 @@ GPtr<GAppInfo> DefaultFor(const char* contentType) {
   return GPtr<GAppInfo>(g_app_info_get_default_for_type(contentType, FALSE));
 }
 
+// How applications are started from the window: on its display, and with
+// the language setting the program was started with, not the window's own.
+GPtr<GAppLaunchContext> LaunchContext() {
+  GdkDisplay* display = gdk_display_get_default();
+  GPtr<GAppLaunchContext> context(display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))
+                                                     : g_app_launch_context_new());
+  if (const std::optional<std::string>& language = StartedWithLanguage()) {
+    g_app_launch_context_setenv(context.get(), "LANGUAGE", language->c_str());
+  } else {
+    g_app_launch_context_unsetenv(context.get(), "LANGUAGE");
+  }
+  return context;
+}
+
 // Starts `app` on the file at `path`. GIO hands the file over as one
 // argument (or a URI), whatever bytes its name holds.
 bool Launch(GAppInfo* app, const std::string& path) {
@@ -30,7 +48,7 @@ bool Launch(GAppInfo* app, const std::string& path) {
   GPtr<GFile> file(g_file_new_for_path(path.c_str()));
   GList files{file.get(), nullptr, nullptr};
   GError* error = nullptr;
-  const bool started = g_app_info_launch(app, &files, nullptr, &error);
+  const bool started = g_app_info_launch(app, &files, LaunchContext().get(), &error);
   if (error != nullptr) g_error_free(error);
   return started;
 }
@@ -49,11 +67,12 @@ GText ContentType(const std::string& path) {
 
 }  // namespace
 
-std::string GioDesktop::HtmlProgram() {
-  GPtr<GAppInfo> app = DefaultFor("text/html");
-  if (!app || g_app_info_get_executable(app.get()) == nullptr) return {};
-  GText path(g_find_program_in_path(g_app_info_get_executable(app.get())));
-  return path ? std::string(path.get()) : std::string();
+// The handler of https addresses: the browser the desktop opens web pages in.
+std::string GioDesktop::WebBrowser() {
+  GPtr<GAppInfo> app(g_app_info_get_default_for_uri_scheme("https"));
+  if (!app || !G_IS_DESKTOP_APP_INFO(app.get())) return {};
+  const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app.get()));
+  return entry != nullptr ? std::string(entry) : std::string();
 }
 
 bool GioDesktop::OpenAsText(const std::string& path) { return Launch(DefaultFor("text/plain").get(), path); }
@@ -63,14 +82,18 @@ bool GioDesktop::OpenWithOwnApplication(const std::string& path) {
   return type && Launch(DefaultFor(type.get()).get(), path);
 }
 
-void GioDesktop::OpenAddress(const std::string& program, std::string_view address) {
-  const std::string url(address);
-  if (program.empty()) {
-    (void)g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
-    return;
-  }
-  gchar* argv[] = {const_cast<gchar*>(program.c_str()), const_cast<gchar*>(url.c_str()), nullptr};
-  (void)g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+// GIO reads the entry's command line itself: its field codes, its own
+// arguments (a wrapper's options stay where they are), a terminal if it asks
+// for one.
+void GioDesktop::OpenAddress(const std::string& browser, std::string_view address) {
+  if (browser.empty()) return;
+  GPtr<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(browser.c_str()));
+  if (!app) return;
+  const std::string uri(address);
+  GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+  GError* error = nullptr;
+  (void)g_app_info_launch_uris(G_APP_INFO(app.get()), &uris, LaunchContext().get(), &error);
+  if (error != nullptr) g_error_free(error);
 }
 
 }  // namespace zormin

@@ -1,9 +1,12 @@
 #include "app/guide_dlg.h"
 
 #include <wx/accel.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/pictures.h"
+#include "app/window_access.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 
@@ -30,7 +33,14 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   XRCCTRL(*this, "guide_disclaimer", wxStaticText)->SetLabelText(FromUtf8(window_text::kGuideDisclaimer));
   XRCCTRL(*this, "guide_list_label", wxStaticText)->SetLabelText(FromUtf8(window_text::kGuideListLabel));
   FindWindow(wxID_OK)->SetLabel(FromUtf8(window_text::kGuideOk));
+  XRCCTRL(*this, "guide_icon", wxStaticBitmap)->SetBitmap(wxBitmapBundle::FromSVG(pictures::kIconSvg, wxSize(32, 32)));
   FitTemplate(this, wxSize(235, 217));
+  // The list is labelled by the line above it, and nothing else by anything.
+  RealizeTabOrder();  // see CConvertDlg::SetAccessibleNames
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  LabelBy(FindWindow(1003), FindWindow(XRCID("guide_list_label")));
+  NameFor(FindWindow(XRCID("guide_icon")), window_text::kBannerPicture);
 
   wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
   SetAcceleratorTable(wxAcceleratorTable(1, &help));
@@ -38,6 +48,7 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   m_lines = wxDynamicCast(FindWindow(1003), wxListBox);
   m_lines->Clear();
   for (const std::string_view line : window_text::kGuideLines) m_lines->Append(FromUtf8(line));
+  PlaceCursorWithoutSelecting(m_lines);
   // The focus starts on OK, not in the list.
   FindWindow(wxID_OK)->SetFocus();
   CentreOnParent();

@@ -21,9 +21,12 @@ void ListBoxFileList::Add(std::string name) {
 
 void ListBoxFileList::Flush() {
   if (m_pending.empty()) return;
-  DetachedRows detached(m_box);
-  m_box->Append(m_pending);
+  {
+    DetachedRows detached(m_box);
+    m_box->Append(m_pending);
+  }
   m_pending.clear();
+  PlaceCursorWithoutSelecting(m_box);
 }
 
 std::string ListBoxFileList::Text(std::size_t index) const {

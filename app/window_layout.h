@@ -19,12 +19,46 @@ void FitTemplate(wxWindow* dialog, wxSize units);
 // the box is cut at its edge).
 void UseFixedRows(wxListBox* list);
 
+// Puts `list`'s cursor on its first row, unless it has one, and leaves the
+// selection as it is. A GTK list that gets the focus with no cursor puts one
+// on its first row and selects that row: a Tab into the list would choose a
+// file.
+void PlaceCursorWithoutSelecting(wxListBox* list);
+
+// Letters typed in `list` move to the first entry that begins with them
+// (ignoring case), as typed within a second of each other; the same letter
+// again moves on to the next entry that begins with it.
+void EnableTypeAhead(wxListBox* list);
+
 // Enter pressed in `list` without Shift, Ctrl or Alt clicks `button`, where
 // GTK would activate the list's entry. With an entry selected, wx itself
 // takes Enter first: it reports a double click, which the window ignores
 // while a key is being handled (KeyInHand), and then presses the default
 // button.
 void PassEnterTo(wxListBox* list, wxWindow* button);
+
+// The control of `window` that holds its keyboard focus (GTK's focus widget
+// of the window, whether or not the window has the keyboard just now), or
+// nullptr when none holds a focus it can use.
+wxWindow* FocusedControl(wxWindow* window);
+
+// For the length of a command: notes the control with the focus, and when
+// the command leaves no control with one (a dialog that disabled the window
+// while it was up takes the focus away), gives it back to that control, or to
+// `fallback` when that one can no longer take it. Without a focus, Enter
+// would press the default button.
+class FocusKeeper {
+ public:
+  FocusKeeper(wxWindow* window, wxWindow* fallback);
+  ~FocusKeeper();
+  FocusKeeper(const FocusKeeper&) = delete;
+  FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+ private:
+  wxWindow* m_window;
+  wxWindow* m_fallback;
+  wxWindow* m_before;
+};
 
 // Whether the event being handled comes from the keyboard.
 bool KeyInHand();

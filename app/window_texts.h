@@ -49,6 +49,22 @@ inline constexpr std::string_view kChooseFolderTitle = "ﾌｫﾙﾀﾞを選択
 // The progress of a run over many files: "%1" the file's number, "%2" the
 // number of files, "%3" its name.
 inline constexpr std::string_view kProgress = "%1 / %2 ファイル\n%3";
+// A run over many files that was stopped: "%1" the files done, "%2" all.
+inline constexpr std::string_view kRunStopped = "%1 / %2 ファイルを処理したところで中止しました。";
+// A run whose folder went away while it ran; the stopped run's line follows.
+inline constexpr std::string_view kFolderGone = "選択フォルダが見つかりません。";
+// The button of a failure message in a long run that stops the rest of it.
+inline constexpr std::string_view kStopRun = "中止(&S)";
+
+// The names a screen reader says for the pictures: the message boxes' icons,
+// the main window's banner and illustration, the guide window's icon.
+inline constexpr std::string_view kErrorPicture = "エラー";
+inline constexpr std::string_view kQuestionPicture = "質問";
+inline constexpr std::string_view kExclamationPicture = "警告";
+inline constexpr std::string_view kBannerPicture = "ソルナ";
+inline constexpr std::string_view kIllustrationPicture = "ここで整形";
+// What "▼" does, as a screen reader says it.
+inline constexpr std::string_view kBrowseName = "フォルダを選択";
 
 // The guide window (template 100).
 inline constexpr std::string_view kGuideCaption = "ソルナ説明書＆ﾊﾞｰｼﾞｮﾝ情報";

@@ -105,9 +105,10 @@ This package holds the command zormin-cli, for the terminal and for
 scripts; it needs no graphical desktop.")
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME zormin)
-# The window is drawn with IPA Gothic; its message without a display points
-# to zormin-cli.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "zormin-cli (= ${PROJECT_VERSION}), fonts-ipafont-gothic")
+# The window is drawn with IPA Gothic, and the toolkit's own buttons and
+# dialogs speak Japanese through wx3.2-i18n; its message without a display
+# points to zormin-cli.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "zormin-cli (= ${PROJECT_VERSION}), fonts-ipafont-gothic, wx3.2-i18n")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "change HTML tags and file names to upper or lower case, in a window
 ${about}
 .

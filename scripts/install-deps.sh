@@ -11,6 +11,9 @@ packages+=(xfsprogs acl)
 # The window: wxWidgets on GTK, its Japanese font, a display for its tests, the desktop's launches,
 # and the SVG loader that draws the theme's check and radio marks.
 packages+=(libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev pkgconf fonts-ipafont-gothic xvfb xauth xdg-utils shared-mime-info librsvg2-common)
+# The toolkit's own texts in Japanese (wxWidgets' catalog); the accessibility bus and its
+# Python client, a session bus, for the test that reads the windows as a screen reader does.
+packages+=(wx3.2-i18n at-spi2-core python3-pyatspi dbus-daemon)
 # gettext: the command line's message catalogs; locales: its Japanese locale;
 # time: the benchmarks' peak-memory figures.
 packages+=(gettext locales time)

@@ -26,7 +26,10 @@ class FakeControls : public ConvertDlgControls {
   MessageSink& Messages() override { return sink; }
   std::string FolderText() const override { return folderBox; }
   std::string SubFolderText() const override { return subFolderBox; }
-  std::string FileTypeText() const override { return fileTypeItem >= 0 ? std::string(window_text::kFileTypes[fileTypeItem]) : ""; }
+  std::string FileTypeText() const override {
+    if (fileTypeText) return *fileTypeText;
+    return fileTypeItem >= 0 ? std::string(window_text::kFileTypes[fileTypeItem]) : "";
+  }
   void ShowFields(const std::string& folder, const std::string& subFolder, int item) override {
     folderBox = folder;
     subFolderBox = subFolder;
@@ -50,6 +53,7 @@ class FakeControls : public ConvertDlgControls {
   testing::RecordingSink sink;
   std::string folderBox, subFolderBox;
   int fileTypeItem = -1;
+  std::optional<std::string> fileTypeText;  // a text no item has
   int shown = 0;
   bool upper = false, selectedOnly = false, overwrite = false, byAssociation = false, subFolderEnabled = true;
   std::optional<Field> focused;
@@ -58,11 +62,11 @@ class FakeControls : public ConvertDlgControls {
 
 class FakeDesktop : public Desktop {
  public:
-  std::string HtmlProgram() override { return "/usr/bin/browser"; }
+  std::string WebBrowser() override { return "/usr/share/applications/browser.desktop"; }
   bool OpenAsText(const std::string& path) override { return Record("text", path); }
   bool OpenWithOwnApplication(const std::string& path) override { return Record("own", path); }
-  void OpenAddress(const std::string& program, std::string_view address) override {
-    Record(program, std::string(address));
+  void OpenAddress(const std::string& browser, std::string_view address) override {
+    Record(browser, std::string(address));
   }
   bool Record(const std::string& how, const std::string& what) {
     launches.push_back(how + " " + what);
@@ -100,7 +104,7 @@ TEST_F(ConvertDlgLogicTest, StartsWithTheDefaultsAndTheFolderOfTheSettingsFile) 
   EXPECT_EQ(controls.list.names(), (std::vector<std::string>{"A.htm", "b.htm"}));
   EXPECT_EQ(controls.list.Selected(), -1);  // although "selected file only" is checked
   EXPECT_EQ(fs::current_path(), fs::path(web));
-  EXPECT_EQ(window.browserPath(), "/usr/bin/browser");
+  EXPECT_EQ(window.browserPath(), "/usr/share/applications/browser.desktop");
 }
 
 TEST_F(ConvertDlgLogicTest, StartsWithNoFolderWithoutASettingsFile) {
@@ -219,12 +223,15 @@ TEST_F(ConvertDlgLogicTest, TheCloseStepChecksEachFieldInExchangeOrder) {
     std::string folder, subFolder;
     std::optional<Field> failed;
     std::size_t limit;
+    std::optional<std::string> fileType = std::nullopt;
   };
   const Row rows[] = {
       {"all within", "/" + repeat(fullWidth, 127) + "x", repeat(halfWidth, 128), std::nullopt, 0},
       {"folder of 257 bytes", "/" + repeat("x", 256), "sub", Field::Folder, 256},
       {"subfolder of 130 bytes", "/web", repeat(fullWidth, 65), Field::SubFolder, 128},
       {"both too long: the folder is named", repeat("x", 300), repeat("x", 300), Field::Folder, 256},
+      {"file type of 33 bytes", "/web", "sub", Field::FileType, 32, "*." + repeat("x", 31)},
+      {"file type of 32 bytes", "/web", "sub", std::nullopt, 0, "*." + repeat(fullWidth, 15)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -233,19 +240,20 @@ TEST_F(ConvertDlgLogicTest, TheCloseStepChecksEachFieldInExchangeOrder) {
     controls.folderBox = row.folder;
     controls.subFolderBox = row.subFolder;
     controls.fileTypeItem = 2;
+    controls.fileTypeText = row.fileType;
     EXPECT_EQ(window.TakeFields(), !row.failed);
     EXPECT_EQ(controls.focused, row.failed);
     EXPECT_EQ(window.folder(), row.folder);  // the failing field is taken too
     if (!row.failed) {
       EXPECT_TRUE(controls.sink.messages.empty());
       EXPECT_EQ(window.subFolder(), row.subFolder);
-      EXPECT_EQ(window.fileType(), "*.cgi");
+      EXPECT_EQ(window.fileType(), row.fileType.value_or("*.cgi"));
       continue;
     }
     EXPECT_EQ(controls.sink.messages, (std::vector<ShownMessage>{{TooLongMessage(row.limit), MessageButtons::Ok,
                                                                    MessageIcon::Exclamation}}));
     // Fields after the failing one are not taken.
-    EXPECT_EQ(window.fileType(), "*.htm");
+    EXPECT_EQ(window.fileType(), row.failed == Field::FileType ? *row.fileType : "*.htm");
     if (row.failed == Field::Folder) {
       EXPECT_EQ(window.subFolder(), "NewFolder");
     }
@@ -303,7 +311,7 @@ TEST_F(ConvertDlgLogicTest, ALaunchWithNoFolderIsRefused) {
 
 TEST_F(ConvertDlgLogicTest, TheHomePageOpensInTheProgramFoundAtStart) {
   Start(std::nullopt).OpenHomePage();
-  EXPECT_EQ(desktop.launches, std::vector<std::string>{"/usr/bin/browser " + std::string(kHomePage)});
+  EXPECT_EQ(desktop.launches, std::vector<std::string>{"/usr/share/applications/browser.desktop " + std::string(kHomePage)});
 }
 
 TEST(FileTypeItemTest, TheFirstItemThatBeginsWithTheTextIgnoringCase) {
@@ -341,6 +349,19 @@ TEST(LegacyTextTest, NamesAreShownReadably) {
     SCOPED_TRACE(shown);
     EXPECT_EQ(ReadableName(bytes), shown);
   }
+}
+
+}  // namespace
+}  // namespace zormin
+
+namespace zormin {
+namespace {
+
+TEST(WithThousandsTest, DigitsInThrees) {
+  const std::pair<std::size_t, const char*> rows[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1234567, "1,234,567"}};
+  for (const auto& [count, text] : rows) EXPECT_EQ(WithThousands(count), text);
+  EXPECT_EQ(RunStoppedMessage(2999, 3000), "2,999 / 3,000 ファイルを処理したところで中止しました。");
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ if [ "$have_window" = 1 ]; then
   depends=$(dpkg-deb --field "$window_deb" Depends)
   [[ $depends == *"zormin-cli (= $version)"* ]] || fail "zormin does not depend on zormin-cli: $depends"
   [[ $depends == *fonts-ipafont-gothic* ]] || fail "zormin does not depend on fonts-ipafont-gothic: $depends"
+  [[ $depends == *wx3.2-i18n* ]] || fail "zormin does not depend on wx3.2-i18n: $depends"
   # No file in both: the two install side by side.
   comm -12 <(awk '$1 !~ /^d/ {print $NF}' "$root/contents.zormin-cli" | sort) \
     <(awk '$1 !~ /^d/ {print $NF}' "$root/contents.zormin" | sort) >"$root/both"

@@ -12,8 +12,9 @@ namespace zormin::testing {
 const std::filesystem::path& TestHome();
 
 // The arguments the fake desktop's program was last started with; the first
-// says which application it was ("text", "html" or "browser"). Waits up to a
-// few seconds for the program to write them, and takes them away.
-std::vector<std::string> TakeLaunch();
+// says which application it was ("text", "html" or "browser"). Waits up to
+// `waitMs` for the program to write them, and takes them away; none when
+// nothing was started.
+std::vector<std::string> TakeLaunch(int waitMs = 5000);
 
 }  // namespace zormin::testing

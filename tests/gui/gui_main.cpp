@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/convert_dlg.h"
+#include "app/window_language.h"
 #include "gui_environment.h"
 #include "test_util.h"
 
@@ -29,25 +30,27 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-// A program that writes its arguments, NUL after each, and two desktop
-// applications of it: one the default for plain text, one for HTML and web
-// addresses.
+// A program that writes its arguments, NUL after each, and three desktop
+// applications of it: the default for plain text, the default for HTML, and
+// the web browser (the handler of https addresses), whose command line, as a
+// wrapper's would, puts an option of its own before the address.
 void MakeFakeDesktop() {
   const fs::path record = g_home / "bin" / "record";
   const fs::path out = g_home / "launched";
   WriteText(record, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + out.string() +
                         ".part'\nmv '" + out.string() + ".part' '" + out.string() + "'\n");
   fs::permissions(record, fs::perms::owner_all);
-  const auto app = [&](const char* tag, const char* types, const char* field) {
+  const auto app = [&](const char* tag, const char* types, const char* arguments) {
     return "[Desktop Entry]\nType=Application\nName=" + std::string(tag) + "\nExec=" + record.string() + " " + tag +
-           " " + field + "\nMimeType=" + types + "\n";
+           " " + arguments + "\nMimeType=" + types + "\n";
   };
   WriteText(g_home / "data" / "applications" / "text-recorder.desktop", app("text", "text/plain;", "%f"));
-  WriteText(g_home / "data" / "applications" / "html-recorder.desktop",
-            app("html", "text/html;x-scheme-handler/https;", "%f"));
+  WriteText(g_home / "data" / "applications" / "html-recorder.desktop", app("html", "text/html;", "%f"));
+  WriteText(g_home / "data" / "applications" / "browser-recorder.desktop",
+            app("browser", "x-scheme-handler/https;", "--flag %u"));
   WriteText(g_home / "config" / "mimeapps.list",
             "[Default Applications]\ntext/plain=text-recorder.desktop\ntext/html=html-recorder.desktop\n"
-            "x-scheme-handler/https=html-recorder.desktop\n");
+            "x-scheme-handler/https=browser-recorder.desktop\n");
 }
 
 void MakeHome() {
@@ -64,7 +67,10 @@ void MakeHome() {
 
 class TestApp : public wxApp {
  public:
-  bool OnInit() override { return true; }
+  bool OnInit() override {
+    UseJapaneseTexts();
+    return true;
+  }
 };
 
 // Every modal dialog but the main window's own must be expected by the test.
@@ -87,9 +93,9 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 const fs::path& TestHome() { return g_home; }
 
-std::vector<std::string> TakeLaunch() {
+std::vector<std::string> TakeLaunch(int waitMs) {
   const fs::path out = g_home / "launched";
-  for (int i = 0; i < 500 && !fs::exists(out); ++i) {
+  for (int i = 0; i < waitMs / 10 && !fs::exists(out); ++i) {
     wxYield();
     wxMilliSleep(10);
   }

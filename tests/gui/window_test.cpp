@@ -1,8 +1,10 @@
 // The main and guide windows, driven by events as a user would, with the
 // message boxes and the folder chooser answered by the test.
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <pango/pangofc-font.h>
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/progdlg.h>
@@ -12,6 +14,8 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -19,12 +23,14 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "app/convert_dlg.h"
 #include "app/guide_dlg.h"
+#include "app/message_box_sink.h"
 #include "app/window_texts.h"
 #include "core/texts.h"
 #include "gui_environment.h"
@@ -141,6 +147,61 @@ class WindowTest : public testing::WindowFolderTest {
     gtk_main_do_event(key);
     gdk_event_free(key);
   }
+  // The id of the control that holds the window's keyboard focus (GTK's
+  // focus widget of the window, whether or not the display gave the window
+  // the keyboard), or wxID_NONE.
+  int FocusedId() {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
+    if (focus == nullptr || !gtk_widget_is_sensitive(focus) || !gtk_widget_is_visible(focus)) return wxID_NONE;
+    for (wxWindow* control : window->GetChildren()) {
+      GtkWidget* handle = control->GetHandle();
+      if (focus == handle || gtk_widget_is_ancestor(focus, handle)) return control->GetId();
+    }
+    return wxID_NONE;
+  }
+  // A key pressed and released as the window gets it from the keyboard: GTK
+  // hands it to the window's focus widget.
+  void PressKey(guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    static guint32 time = 1;  // each key its own moment: wx drops a repeated event
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* key = gdk_event_new(type);
+      key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window->GetHandle())));
+      key->key.keyval = keyval;
+      key->key.state = state;
+      key->key.time = ++time;
+      GdkKeymapKey* keys = nullptr;
+      gint count = 0;
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                            &count) && count > 0) {
+        key->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      }
+      g_free(keys);
+      gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_main_do_event(key);
+      gdk_event_free(key);
+    }
+  }
+  // Shows the window and gives it the keyboard, as a click on it would;
+  // false when the display gives it none.
+  bool ShowActive() {
+    window->Show();
+    gtk_window_present(GTK_WINDOW(window->GetHandle()));
+    for (int i = 0; i < 200 && !window->IsActive(); ++i) {
+      wxYield();
+      wxMilliSleep(5);
+    }
+    return window->IsActive();
+  }
+  // Runs `steps` while the window is shown modally; the window is closed
+  // with wxID_ABORT afterwards if the steps did not close it. Gives what the
+  // modal run returned.
+  int WhileModal(std::function<void()> steps) {
+    window->CallAfter([this, steps] {
+      steps();
+      if (window->IsModal()) window->EndModal(wxID_ABORT);
+    });
+    return window->ShowModal();
+  }
   std::vector<std::string> Shown() {
     std::vector<std::string> shown;
     for (unsigned i = 0; i < List()->GetCount(); ++i) shown.push_back(U(List()->GetString(i)));
@@ -159,21 +220,34 @@ TEST_F(WindowTest, StartsWithItsDefaultsTextsAndTheRestoredFolder) {
   CConvertDlg& dlg = Open(web);
 
   EXPECT_EQ(U(dlg.GetTitle()), "Velsk工房 - ZORMIN");
+  // Written out here, so that a slip in the texts' header shows.
   const std::pair<int, std::string_view> labels[] = {
-      {wxID_OK, window_text::kExit},          {wxID_HELP, window_text::kGuide},
-      {1001, window_text::kStart},            {1002, window_text::kBrowse},
-      {1005, window_text::kUpper},            {1006, window_text::kLower},
-      {1007, window_text::kSelectedOnly},     {1008, window_text::kAllFiles},
-      {1013, window_text::kSubFolderLabel},   {1010, window_text::kOverwrite},
-      {1011, window_text::kSubFolderOutput},  {1012, window_text::kHomePage},
-      {1014, window_text::kNamesUpper},       {1015, window_text::kNamesLower},
-      {1016, window_text::kOpenByAssociation},
+      {wxID_OK, "終了(&E)"},
+      {wxID_HELP, "説明書(&H)"},
+      {1001, "変換開始(&R)"},
+      {1002, "▼"},
+      {1005, "<ﾀｸﾞ>の大文字変換"},
+      {1006, "<ﾀｸﾞ>の小文字変換"},
+      {1007, "選択ファイルのみ変換"},
+      {1008, "全てのファイル変換"},
+      {1013, "サブ・フォルダ名："},
+      {1010, "上書き出力"},
+      {1011, "サブ・フォルダ出力"},
+      {1012, "Velskﾎｰﾑﾍﾟｰｼﾞ"},
+      {1014, "名前大文字"},
+      {1015, "名前小文字"},
+      {1016, "ﾌｧｲﾙ名ﾀﾞﾌﾞﾙｸﾘｯｸ時、関連付けにてﾌｧｲﾙを開く"},
+      {XRCID("settings_group"), "変換条件設定"},
+      {XRCID("file_name_label"), "ファイル名選択："},
+      {XRCID("file_type_label"), "ファイル種別："},
+      {XRCID("tag_group"), "変換内容"},
+      {XRCID("output_group"), "出力ﾌｧｲﾙ"},
+      {XRCID("target_group"), "変換方法"},
   };
   for (const auto& [id, text] : labels) {
     SCOPED_TRACE(id);
     EXPECT_EQ(U(dlg.FindWindow(id)->GetLabel()), text);
   }
-  EXPECT_EQ(U(dlg.FindWindow(1012)->GetLabel()), "Velskﾎｰﾑﾍﾟｰｼﾞ");
   EXPECT_EQ(U(dlg.FindWindow(XRCID("folder_label"))->GetLabel()), "選択フォルダ：（最初に▼ボタンで選択してね！）");
 
   wxChoice* types = Control<wxChoice>(1004);
@@ -255,6 +329,38 @@ TEST_F(WindowTest, AConversionAndARenamingThroughTheirButtons) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"b.htm", "index.htm"}));
 }
 
+// A message box as it was shown, answered with `press`.
+struct SeenMessage {
+  wxString caption, message;
+  MessageIcon icon{};
+  bool picture = false;
+  AtkRole role{};
+  std::vector<std::string> buttons;
+};
+class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
+ public:
+  ExpectMessage(int press, SeenMessage& seen) : m_press(press), m_seen(&seen) {}
+
+ protected:
+  int OnInvoked(CMessageBox* box) const override {
+    m_seen->caption = box->GetTitle();
+    m_seen->message = box->text();
+    m_seen->icon = box->icon();
+    for (wxWindow* child : box->GetChildren()) {
+      if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) m_seen->picture = picture->GetBitmap().IsOk();
+    }
+    for (const int id : {wxID_OK, wxID_YES, wxID_NO, wxID_ABORT}) {
+      if (wxWindow* button = box->FindWindow(id)) m_seen->buttons.push_back(U(button->GetLabel()));
+    }
+    m_seen->role = atk_object_get_role(gtk_widget_get_accessible(box->GetHandle()));
+    return m_press;
+  }
+
+ private:
+  int m_press;
+  SeenMessage* m_seen;
+};
+
 // The progress dialog of a run, while it is shown.
 wxGenericProgressDialog* ShownProgress() {
   for (wxWindow* window : wxTopLevelWindows) {
@@ -316,8 +422,381 @@ TEST_F(WindowTest, CancellingTheProgressStopsTheRunBeforeTheNextFile) {
     SCOPED_TRACE(i);
     EXPECT_EQ(Read("f" + std::to_string(i) + ".htm"), i < 3 ? "<P>x</P>\r\n" : "<p>x</p>\r\n");
   }
-  EXPECT_TRUE(watch.messages.empty());
+  EXPECT_EQ(watch.messages, Messages{Ok("3 / 8 ファイルを処理したところで中止しました。")});
   EXPECT_EQ(ShownProgress(), nullptr);
+}
+
+// A folder that goes away while a run is in it fails every file alike: the
+// run stops at the first, with one message.
+TEST_F(WindowTest, ARunWhoseFolderHasGoneStopsWithOneMessage) {
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+  for (const int button : {1001, 1014}) {
+    SCOPED_TRACE(button);
+    fs::create_directories(web);
+    for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+    Open(web);
+    struct GoneAt : ProgressWatch {
+      std::string folder;
+      bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override {
+        if (index == 2) fs::remove_all(folder);
+        return ProgressWatch::ContinueRun(index, total, name);
+      }
+    } watch;
+    watch.folder = web;
+    window->SetMessageSink(&watch);
+    Check(1008);
+    Click(button);
+    EXPECT_EQ(watch.messages, (Messages{{"選択フォルダが見つかりません。\n3 / 8 ファイルを処理したところで中止しました。",
+                                         MessageButtons::Ok, MessageIcon::Error}}));
+    EXPECT_EQ(ShownProgress(), nullptr);
+    window.reset();
+  }
+}
+
+// A failure message in a long run offers to stop it: one press, and the run
+// says how far it got.
+TEST_F(WindowTest, AFailureInALongRunOffersToStopIt) {
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+  testing::WriteFileBytes(dir() / "web" / "NewFolder", "in the way");  // no copy can be written
+  Open(web);
+  window->SetMessageSink(nullptr);
+  Check(1008);
+  Check(1011);
+  SeenMessage failure, stopped;
+  wxTEST_DIALOG(Click(1001), ExpectMessage(wxID_ABORT, failure), ExpectMessage(wxID_OK, stopped));
+  EXPECT_EQ(U(failure.message), "出力ファイル・オープンエラー！");
+  EXPECT_EQ(failure.buttons, (std::vector<std::string>{"OK (&O)", "中止(&S)"}));
+  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。");
+  EXPECT_EQ(ShownProgress(), nullptr);
+}
+
+// After every run and renaming, finished or cancelled, the focus is back on
+// the button that started it: Enter then presses that button again, and
+// never the exit button, which would close the window.
+TEST_F(WindowTest, AfterEveryRunEnterPressesTheSameButtonAgain) {
+  struct Row {
+    const char* what;
+    int target;  // 1007 selected file, 1008 all files
+    int button;
+    std::size_t cancelAt;
+  };
+  const Row rows[] = {
+      {"selected file converted", 1007, 1001, SIZE_MAX},
+      {"all files converted", 1008, 1001, SIZE_MAX},
+      {"all files, cancelled", 1008, 1001, 3},
+      {"selected file renamed", 1007, 1014, SIZE_MAX},
+      {"all files renamed", 1008, 1015, SIZE_MAX},
+      {"renaming cancelled", 1008, 1014, 3},
+  };
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Open(web);
+    ProgressWatch watch;
+    watch.cancelAt = row.cancelAt;
+    window->SetMessageSink(&watch);
+    Check(row.target);
+    std::vector<int> focused;
+    const int result = WhileModal([&] {
+      window->FindWindow(row.button)->SetFocus();
+      for (int press = 0; press < 2; ++press) {
+        PressKey(GDK_KEY_Return);
+        focused.push_back(FocusedId());
+      }
+    });
+    EXPECT_EQ(result, wxID_ABORT);
+    EXPECT_EQ(focused, (std::vector<int>{row.button, row.button}));
+    if (row.button == 1001 && row.cancelAt == SIZE_MAX) {
+      EXPECT_EQ(watch.messages.size(), 2u);
+    }
+    window.reset();
+  }
+}
+
+// The focus starts on the exit button and Tab walks the tab stops in the
+// template's order. Each radio pair is one stop at its checked button, as in
+// every GTK window; arrow keys move within the pair.
+TEST_F(WindowTest, TheFocusStartsOnTheExitButtonAndTabWalksTheTabStops) {
+  Touch("a.htm");
+  Open(web);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  EXPECT_EQ(FocusedId(), wxID_OK);
+  std::vector<int> order{FocusedId()};
+  for (int i = 0; i < 15; ++i) {
+    PressKey(GDK_KEY_Tab);
+    order.push_back(FocusedId());
+  }
+  EXPECT_EQ(order, (std::vector<int>{wxID_OK, wxID_HELP, 1000, 1001, 1002, 1003, 1004, 1005, 1007, 1010, 1012, 1014,
+                                     1015, 1016, wxID_OK, wxID_HELP}));
+  // Back with Shift+Tab; the box 1009 is a stop once it is enabled.
+  Check(1011);
+  window->FindWindow(1012)->SetFocus();
+  PressKey(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(FocusedId(), 1011);
+  PressKey(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(FocusedId(), 1009);
+  EXPECT_EQ(List()->GetSelection(), wxNOT_FOUND);
+  window->Hide();
+}
+
+// Enter on each control: a push button presses itself; anywhere else Enter
+// presses the exit button, which closes the window. (On the file-type list
+// Enter opens the list, as GTK's drop-down lists do.)
+TEST_F(WindowTest, EnterOnEachControl) {
+  Touch("a.htm");
+  struct Row {
+    int id;
+    int result;           // how the window's modal run ends
+    const char* effect;   // what else is seen
+  };
+  const Row rows[] = {
+      {wxID_OK, wxID_OK, ""},        {wxID_HELP, wxID_ABORT, "guide"},   {1000, wxID_OK, ""},
+      {1001, wxID_ABORT, "message"}, {1002, wxID_ABORT, "chooser"},     {1003, wxID_OK, ""},
+      {1005, wxID_OK, ""},           {1008, wxID_OK, ""},               {1011, wxID_OK, ""},
+      {1009, wxID_OK, ""},           {1012, wxID_ABORT, "home page"},   {1016, wxID_OK, ""},
+      {1014, wxID_ABORT, "renamed"},  // last: the file keeps its new name
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    Open(web);
+    Check(1011);  // box 1009 enabled
+    Check(1008);  // no file selected: a run says so
+    bool guide = false;
+    chooserOpenedOn.reset();
+    bool active = true;
+    const int result = WhileModal([&] {
+      active = ShowActive();
+      window->FindWindow(row.id)->SetFocus();
+      for (int i = 0; i < 20; ++i) wxYield();
+      ASSERT_EQ(FocusedId(), row.id);
+      if (!active) return;
+      // The key from the display, as the keyboard sends it.
+      wxUIActionSimulator keys;
+      wxTEST_DIALOG(
+          {
+            keys.Char(WXK_RETURN);
+            for (int i = 0; i < 50 && window->IsModal() && !guide; ++i) {
+              wxYield();
+              wxMilliSleep(10);
+            }
+          },
+          ExpectGuide([&](CGuideDlg*) { guide = true; }).Optional());
+    });
+    if (!active) GTEST_SKIP() << "the display gives the window no keyboard focus";
+    EXPECT_EQ(result, row.result);
+    const std::string effect = row.effect;
+    EXPECT_EQ(guide, effect == "guide");
+    EXPECT_EQ(chooserOpenedOn.has_value(), effect == "chooser");
+    EXPECT_EQ(!sink.messages.empty(), effect == "message");
+    EXPECT_EQ(!testing::TakeLaunch(effect == "home page" ? 5000 : 0).empty(), effect == "home page");
+    EXPECT_EQ(Shown() == std::vector<std::string>{"A.HTM"}, effect == "renamed");
+    sink.messages.clear();
+    window.reset();
+  }
+}
+
+// Moving the focus into the list leaves its selection as it was: with none,
+// "変換開始(&R)" still has no file to convert.
+TEST_F(WindowTest, TheFocusEnteringTheListSelectsNothing) {
+  Touch("a.htm");
+  Touch("b.htm");
+  Open(web);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  for (const int selected : {wxNOT_FOUND, 1}) {
+    SCOPED_TRACE(selected);
+    List()->SetSelection(selected);
+    window->FindWindow(1002)->SetFocus();
+    PressKey(GDK_KEY_Tab);
+    EXPECT_EQ(FocusedId(), 1003);
+    EXPECT_EQ(List()->GetSelection(), selected);
+    PressKey(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    EXPECT_EQ(FocusedId(), 1002);
+    window->FindWindow(wxID_OK)->SetFocus();
+    List()->SetFocus();
+    EXPECT_EQ(List()->GetSelection(), selected);
+  }
+  // With nothing selected, the run says so.
+  List()->SetSelection(wxNOT_FOUND);
+  Click(1001);
+  EXPECT_EQ(sink.messages, Messages{Ok("選択ファイルがありません。")});
+  window->Hide();
+}
+
+// The file fontconfig gives for the font `widget` draws its text in, and
+// that font's size in points.
+std::pair<std::string, double> FontFileOf(GtkWidget* widget) {
+  if (GTK_IS_SCROLLED_WINDOW(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
+  PangoContext* context = gtk_widget_get_pango_context(widget);
+  PangoFontDescription* description = pango_font_description_copy(pango_context_get_font_description(context));
+  // An edit box carries its font in the attributes of its text.
+  if (PangoAttrList* attributes = GTK_IS_ENTRY(widget) ? gtk_entry_get_attributes(GTK_ENTRY(widget)) : nullptr) {
+    PangoAttrIterator* at = pango_attr_list_get_iterator(attributes);
+    if (PangoAttribute* font = pango_attr_iterator_get(at, PANGO_ATTR_FONT_DESC)) {
+      pango_font_description_merge(description, reinterpret_cast<PangoAttrFontDesc*>(font)->desc, TRUE);
+    }
+    pango_attr_iterator_destroy(at);
+  }
+  PangoFont* font = pango_context_load_font(context, description);
+  std::string file;
+  if (font != nullptr && PANGO_IS_FC_FONT(font)) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_FILE, 0, &path) == FcResultMatch) {
+      file = fs::path(reinterpret_cast<const char*>(path)).filename().string();
+    }
+  }
+  if (font != nullptr) g_object_unref(font);
+  const double points = pango_font_description_get_size(description) / double(PANGO_SCALE);
+  pango_font_description_free(description);
+  return {file, points};
+}
+
+// Both windows draw every text in the proportional IPA face at 9 points,
+// whatever the language of the environment: the fixed-pitch face of the
+// same family draws no underscores.
+TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
+  Open(std::nullopt);
+  window->Show();
+  const auto look = [](wxWindow* dlg) {
+    for (int i = 0; i < 5; ++i) wxYield();  // styles are taken when the window is drawn
+    for (wxWindow* control : dlg->GetChildren()) {
+      SCOPED_TRACE(control->GetName().utf8_str().data());
+      SCOPED_TRACE(control->GetId());
+      const auto [file, points] = FontFileOf(control->GetHandle());
+      EXPECT_EQ(file, "ipagp.ttf");
+      EXPECT_EQ(points, 9.0);
+    }
+  };
+  look(window.get());
+  wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) { look(guide); }));
+  window->Hide();
+}
+
+// Looks at every control of a shown window as GTK laid it out: each has at
+// least the room its text needs, none overlaps another, and each radio
+// button lies inside the group box that frames it.
+void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pair<int, wxWindow*>>& framed) {
+  for (int i = 0; i < 10; ++i) wxYield();
+  struct Placed {
+    wxWindow* control;
+    GdkRectangle box;
+  };
+  std::vector<Placed> placed;
+  GtkWidget* top = dlg->GetHandle();
+  for (wxWindow* control : dlg->GetChildren()) {
+    GtkWidget* widget = control->GetHandle();
+    SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    // The least room the control needs at its width (a label that does not
+    // fit its width breaks into lines that need more height).
+    int minimumWidth = 0, minimumHeight = 0;
+    gtk_widget_get_preferred_width(widget, &minimumWidth, nullptr);
+    gtk_widget_get_preferred_height_for_width(widget, allocation.width, &minimumHeight, nullptr);
+    EXPECT_GE(allocation.width, minimumWidth);
+    EXPECT_GE(allocation.height, minimumHeight);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    placed.push_back({control, {x, y, allocation.width, allocation.height}});
+  }
+  const auto inside = [](const GdkRectangle& in, const GdkRectangle& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.width <= out.x + out.width &&
+           in.y + in.height <= out.y + out.height;
+  };
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+      const Placed& a = placed[i];
+      const Placed& b = placed[j];
+      // A group box holds controls: only its edges may not be crossed.
+      const bool aBox = a.control->IsKindOf(wxCLASSINFO(wxStaticBox));
+      const bool bBox = b.control->IsKindOf(wxCLASSINFO(wxStaticBox));
+      if ((aBox && inside(b.box, a.box)) || (bBox && inside(a.box, b.box))) continue;
+      if (aBox && bBox) continue;
+      GdkRectangle common;
+      EXPECT_FALSE(gdk_rectangle_intersect(&a.box, &b.box, &common))
+          << U(a.control->GetLabel()) << " (" << a.control->GetId() << ") overlaps " << U(b.control->GetLabel())
+          << " (" << b.control->GetId() << ")";
+    }
+  }
+  for (const auto& [id, box] : framed) {
+    const auto at = [&](wxWindow* control) {
+      return std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.control == control; })->box;
+    };
+    EXPECT_TRUE(inside(at(dlg->FindWindow(id)), at(box))) << id << " outside " << U(box->GetLabel());
+  }
+}
+
+// At the desktop's default text size, at 1.5 times that, and in the dark
+// theme, both windows show every text whole.
+TEST_F(WindowTest, NoTextIsClippedAndNoControlOverlapsAnother) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gint dpi = 0;
+  g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+  struct Row {
+    const char* what;
+    double scale;
+    bool dark;
+  };
+  for (const Row& row : {Row{"default", 1.0, false}, Row{"text scaling 1.5", 1.5, false}, Row{"dark", 1.0, true}}) {
+    SCOPED_TRACE(row.what);
+    g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * row.scale), "gtk-application-prefer-dark-theme",
+                 row.dark, nullptr);
+    Open(std::nullopt);
+    window->Show();
+    const auto group = [&](const char* name) { return window->FindWindow(XRCID(name)); };
+    ExpectNothingClippedOrOverlapping(window.get(), {{1005, group("tag_group")}, {1006, group("tag_group")},
+                                                     {1007, group("target_group")}, {1008, group("target_group")},
+                                                     {1010, group("output_group")}, {1011, group("output_group")}});
+    wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([](CGuideDlg* guide) {
+                    guide->Show();
+                    ExpectNothingClippedOrOverlapping(guide, {});
+                    guide->Hide();
+                  }));
+    window->Hide();
+    window.reset();
+  }
+  g_object_set(settings, "gtk-xft-dpi", dpi, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+// The version item's menu opens from the window's background, its group
+// boxes, labels and pictures, and from the keyboard on any control but an
+// edit box, which has its own menu.
+TEST_F(WindowTest, TheVersionMenuOpensFromEverywhereButTheEditBoxes) {
+  CConvertDlg& dlg = Open(std::nullopt);
+  const std::pair<wxObject*, bool> rows[] = {
+      {&dlg, true},
+      {dlg.FindWindow(XRCID("tag_group")), true},
+      {dlg.FindWindow(XRCID("file_name_label")), true},
+      {dlg.FindWindow(XRCID("banner")), true},
+      {dlg.FindWindow(wxID_OK), true},
+      {dlg.FindWindow(1003), true},
+      {dlg.FindWindow(1005), true},
+      {dlg.FindWindow(1000), false},
+      {dlg.FindWindow(1009), false},
+  };
+  for (const auto& [from, offered] : rows) {
+    SCOPED_TRACE(U(static_cast<wxWindow*>(from)->GetLabel()));
+    EXPECT_EQ(OffersVersionMenu(&dlg, from), offered);
+  }
+}
+
+// Letters typed in the list move to the first name that begins with them.
+TEST_F(WindowTest, TypingInTheListMovesToTheNameTyped) {
+  for (const char* name : {"apple.htm", "Banana.htm", "berry.htm", "cherry.htm"}) Touch(name);
+  Open(web);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  List()->SetFocus();
+  PressKey(GDK_KEY_b);
+  EXPECT_EQ(List()->GetSelection(), 1);
+  PressKey(GDK_KEY_e);
+  EXPECT_EQ(List()->GetSelection(), 2);
+  wxMilliSleep(1100);
+  PressKey(GDK_KEY_C);
+  EXPECT_EQ(List()->GetSelection(), 3);
+  wxMilliSleep(1100);
+  PressKey(GDK_KEY_b);
+  PressKey(GDK_KEY_b);
+  EXPECT_EQ(List()->GetSelection(), 2);
+  window->Hide();
 }
 
 TEST_F(WindowTest, ANameThatIsNotUtf8IsShownReadablyAndWorkedOnByItsBytes) {
@@ -455,9 +934,34 @@ TEST_F(WindowTest, TheGuideShowsItsLinesInOrderEveryTimeItOpens) {
   ASSERT_EQ(seen.size(), 3u);
   for (const std::vector<std::string>& lines : seen) {
     ASSERT_EQ(lines.size(), 26u);
-    EXPECT_EQ(lines, std::vector<std::string>(window_text::kGuideLines.begin(), window_text::kGuideLines.end()));
-    EXPECT_EQ(lines[1], "「ソルナ」は、HTML形式で記述されたﾌｧｲﾙの<ﾀｸﾞ>を、");
-    EXPECT_EQ(lines[24], "[終了]：　ﾌﾟﾛｸﾞﾗﾑを終了します。");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "",
+                         "「ソルナ」は、HTML形式で記述されたﾌｧｲﾙの<ﾀｸﾞ>を、",
+                         "大文字、または、小文字に変換するﾌﾟﾛｸﾞﾗﾑです。",
+                         "",
+                         "【操作方法】",
+                         "・最初に変換対象ﾌｧｲﾙのﾌｫﾙﾀﾞ選択をおこなって下さい。",
+                         "・ﾘｽﾄﾎﾞｯｸｽにｿｰｽﾌｧｲﾙ名が表示されます。",
+                         "・ﾌｧｲﾙ種別を選択したい場合、ファイル種別で選択して下さい。",
+                         "・変換したいファイルを選択して下さい。",
+                         "・変換内容を選択して下さい。",
+                         "・変換方法を選択して下さい。",
+                         "・出力ファイルを選択して下さい。",
+                         "・サブフォルダへ出力の場合、フォルダ名を入力して下さい。",
+                         "・[変換開始]ﾎﾞﾀﾝをｸﾘｯｸすれば実行されます。",
+                         "・ﾘｽﾄﾎﾞｯｸｽのｿｰｽﾌｧｲﾙ名をﾀﾞﾌﾞﾙｸﾘｯｸするとｴﾃﾞｨﾀで表示します。",
+                         "・関連づけにてﾌｧｲﾙを開くをﾁｪｯｸすると関連づけにて開きます。",
+                         "",
+                         "【ボタン説明】",
+                         "[▼]：　ﾌｫﾙﾀﾞ選択ﾀﾞｲｱﾛｸﾞを表示してﾌｫﾙﾀﾞ選択します。",
+                         "[名前大文字]：ファイル名を大文字に変換します。",
+                         "[名前小文字]：ファイル名を小文字に変換します。",
+                         "[変換開始]：　指定の条件でｿｰｽﾌｧｲﾙを整形します。",
+                         "[説明書]：　ﾊﾞｰｼﾞｮﾝ情報と操作説明です。",
+                         "[Velskﾎｰﾑﾍﾟｰｼﾞ]：　Velsk工房のﾎｰﾑﾍﾟｰｼﾞを関連づけにて表示します。",
+                         "[終了]：　ﾌﾟﾛｸﾞﾗﾑを終了します。",
+                         "",
+                     }));
   }
 }
 
@@ -506,11 +1010,24 @@ TEST_F(WindowTest, LaunchesHandTheWholeNameToTheDesktopsApplications) {
   EXPECT_EQ(testing::TakeLaunch(), (std::vector<std::string>{"html", web + "/" + name}));
   EXPECT_TRUE(sink.messages.empty());
 
-  // The home page opens in the program found at start, with the address as
-  // its one argument.
-  EXPECT_EQ(dlg.logic().browserPath(), (testing::TestHome() / "bin" / "record").string());
+  // The home page opens in the web browser found at start, started as its
+  // desktop entry says: its own option, then the address.
+  EXPECT_EQ(dlg.logic().browserPath(),
+            (testing::TestHome() / "data" / "applications" / "browser-recorder.desktop").string());
   Click(1012);
-  EXPECT_EQ(testing::TakeLaunch(), (std::vector<std::string>{std::string(kHomePage)}));
+  EXPECT_EQ(testing::TakeLaunch(), (std::vector<std::string>{"browser", "--flag", std::string(kHomePage)}));
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+// With no web browser, or one whose entry has gone, the home-page button
+// starts nothing and says nothing.
+TEST_F(WindowTest, TheHomePageWithNoBrowserStartsNothing) {
+  GioDesktop desktop;
+  for (const std::string& browser : {std::string(), web + "/gone.desktop"}) {
+    SCOPED_TRACE(browser);
+    desktop.OpenAddress(browser, kHomePage);
+    EXPECT_EQ(testing::TakeLaunch(500), std::vector<std::string>{});
+  }
 }
 
 TEST_F(WindowTest, AFileTypeWithNoApplicationCannotBeOpened) {
@@ -519,7 +1036,7 @@ TEST_F(WindowTest, AFileTypeWithNoApplicationCannotBeOpened) {
   ChooseFileType(4);
   Control<wxCheckBox>(1016)->SetValue(true);
   DoubleClick(0);
-  EXPECT_EQ(sink.messages, Messages{Ok(window_text::kEditorNotStarted)});
+  EXPECT_EQ(sink.messages, Messages{Ok("ｴﾃﾞｨﾀが起動できませんでした。")});
 }
 
 // The real folder chooser, answered by the test: it opens on the folder
@@ -531,6 +1048,7 @@ class ExpectChooser : public wxExpectModalBase<wxDirDialog, ExpectChooser> {
  protected:
   int OnInvoked(wxDirDialog* dialog) const override {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog->GetHandle());
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog->GetHandle())), "ﾌｫﾙﾀﾞを選択して下さい");
     *m_openedOn = CurrentFolder(chooser, {});
     if (m_choose.empty()) return wxID_CANCEL;
     gtk_file_chooser_set_current_folder(chooser, m_choose.c_str());
@@ -572,59 +1090,95 @@ TEST_F(WindowTest, TheFolderChooserTakesAndGivesTheFoldersBytes) {
   EXPECT_EQ(chosen, other);
   wxTEST_DIALOG(chosen = ChooseWithDirDialog(&owner, sjis), ExpectChooser("", openedOn));
   EXPECT_EQ(chosen, std::nullopt);
+  // With no folder, or one that has gone, it opens on the home folder.
+  for (const std::string& folder : {std::string(), web + "/gone"}) {
+    wxTEST_DIALOG(chosen = ChooseWithDirDialog(&owner, folder), ExpectChooser("", openedOn));
+    EXPECT_EQ(openedOn, testing::TestHome().string());
+  }
 }
 
-// A message box as it was shown, answered with `press`.
-struct SeenMessage {
-  wxString caption, message;
-  long style = 0;
-};
-class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
- public:
-  ExpectMessage(int press, SeenMessage& seen) : m_press(press), m_seen(&seen) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* box) const override {
-    *m_seen = {box->GetCaption(), box->GetMessage(), box->GetMessageDialogStyle()};
-    return m_press;
-  }
-
- private:
-  int m_press;
-  SeenMessage* m_seen;
-};
-
-// The four forms of a message box, captioned with the
-// program's name; a file named in it shows readably.
+// The four forms of a message box, captioned with the program's name, each
+// with its picture and its buttons in Japanese; a file named in it shows
+// readably.
 TEST(MessageBoxTest, FourForms) {
   struct Row {
     MessageButtons buttons;
     MessageIcon icon;
-    long style;
     int press;
     MessageAnswer answer;
+    std::vector<std::string> labels;
   };
   const Row rows[] = {
-      {MessageButtons::Ok, MessageIcon::Error, wxOK | wxICON_ERROR, wxID_OK, MessageAnswer::Ok},
-      {MessageButtons::YesNo, MessageIcon::Question, wxYES_NO | wxICON_QUESTION, wxID_YES, MessageAnswer::Yes},
-      {MessageButtons::Ok, MessageIcon::Exclamation, wxOK | wxICON_EXCLAMATION, wxID_OK, MessageAnswer::Ok},
-      {MessageButtons::YesNo, MessageIcon::Exclamation, wxYES_NO | wxICON_EXCLAMATION, wxID_NO, MessageAnswer::No},
+      {MessageButtons::Ok, MessageIcon::Error, wxID_OK, MessageAnswer::Ok, {"OK (&O)"}},
+      {MessageButtons::YesNo, MessageIcon::Question, wxID_YES, MessageAnswer::Yes, {"はい (&Y)", "いいえ (&N)"}},
+      {MessageButtons::Ok, MessageIcon::Exclamation, wxID_OK, MessageAnswer::Ok, {"OK (&O)"}},
+      {MessageButtons::YesNo, MessageIcon::Exclamation, wxID_NO, MessageAnswer::No, {"はい (&Y)", "いいえ (&N)"}},
   };
   wxDialog owner(nullptr, wxID_ANY, "owner");
   MessageBoxSink sink(&owner);
   const std::string sjisName = testing::Encode("資料.htm", "SHIFT_JIS");
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.style);
+    SCOPED_TRACE(static_cast<int>(row.icon));
     SeenMessage seen;
     MessageAnswer answer{};
     sink.BeginFile(sjisName);
-    wxTEST_DIALOG(answer = sink.ShowMessage("x\n[ " + sjisName + " ]", row.buttons, row.icon),
+    wxTEST_DIALOG(answer = sink.ShowMessage("x & y\n[ " + sjisName + " ]", row.buttons, row.icon),
                   ExpectMessage(row.press, seen));
     EXPECT_EQ(answer, row.answer);
-    EXPECT_EQ(seen.style & (wxOK | wxYES_NO | wxICON_MASK), row.style);
-    EXPECT_EQ(U(seen.message), "x\n[ 資料.htm ]");
+    EXPECT_EQ(seen.icon, row.icon);
+    EXPECT_TRUE(seen.picture);
+    EXPECT_EQ(seen.buttons, row.labels);
+    EXPECT_EQ(seen.role, ATK_ROLE_ALERT);
+    EXPECT_EQ(U(seen.message), "x & y\n[ 資料.htm ]");
     EXPECT_EQ(seen.caption, wxFileName(wxTheApp->argv[0]).GetName());
   }
+}
+
+// The text a widget shows: its first label's.
+std::string ShownText(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  std::string text;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr && text.empty(); child = child->next) {
+      text = ShownText(GTK_WIDGET(child->data));
+    }
+    g_list_free(children);
+  }
+  return text;
+}
+
+// The toolkit's own texts are Japanese whatever the language of the
+// environment: the progress dialog's button, the folder chooser's buttons.
+TEST(ToolkitTextTest, ProgressAndChooserSpeakJapanese) {
+  wxDialog owner(nullptr, wxID_ANY, "owner");
+  {
+    wxProgressDialog progress("zormin", "x", 10, &owner, wxPD_CAN_ABORT);
+    EXPECT_EQ(U(progress.FindWindow(wxID_CANCEL)->GetLabel()), "キャンセル (&C)");
+  }
+  std::vector<std::string> labels;
+  class LookAtChooser : public wxExpectModalBase<wxDirDialog, LookAtChooser> {
+   public:
+    explicit LookAtChooser(std::vector<std::string>& labels) : m_labels(&labels) {}
+
+   protected:
+    int OnInvoked(wxDirDialog* dialog) const override {
+      GtkDialog* gtk = GTK_DIALOG(dialog->GetHandle());
+      for (const int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+        if (GtkWidget* button = gtk_dialog_get_widget_for_response(gtk, response)) {
+          m_labels->push_back(ShownText(button));
+        }
+      }
+      return wxID_CANCEL;
+    }
+
+   private:
+    std::vector<std::string>* m_labels;
+  };
+  wxTEST_DIALOG(ChooseWithDirDialog(&owner, testing::TestHome().string()), LookAtChooser(labels));
+  EXPECT_EQ(labels, (std::vector<std::string>{"キャンセル(C)", "開く(O)"}));
+  // GTK's own texts in the chooser come from GTK's catalog.
+  EXPECT_STREQ(g_dgettext("gtk30", "_Cancel"), "キャンセル(_C)");
 }
 
 }  // namespace
