@@ -60,6 +60,8 @@ template <bool kHigh, char... kMore>
   return stop;
 }
 
+bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
@@ -112,7 +114,8 @@ bool MultibyteCursor::ConsumeShiftJis(unsigned char c) {
 // G0 (what plain bytes mean) or to G1-G3; SO shows G1 (kana) instead of G0
 // until SI, and SI undoes only that: a kanji set designated to G0 stays in
 // force across SO ... SI. An ESC that begins no designation and no single
-// shift is an ordinary byte, and so are the bytes after it.
+// shift is an ordinary byte, and so are the bytes after it, but for a letter
+// right after ESC or ESC $.
 bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
   // The byte that names the set: ( ) * + for 94-character sets in G0-G3,
   // - . / for 96-character sets in G1-G3.
@@ -139,7 +142,9 @@ bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
         m_singleShift = true;
         return true;
       }
-      break;  // no sequence: c is an ordinary byte
+      // No sequence: c is an ordinary byte, but a letter here keeps its case,
+      // which could otherwise make one (ESC n into ESC N).
+      return IsAsciiLetter(c);
     case Escape::Dollar:
       m_escape = Escape::None;
       if (c == '@' || c == 'A' || c == 'B') {  // ESC $ @, ESC $ A, ESC $ B: two-byte sets to G0
@@ -151,7 +156,7 @@ bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
         m_escapeSet = c;
         return true;
       }
-      break;
+      return IsAsciiLetter(c);  // as after ESC (ESC $ b into ESC $ B)
     case Escape::Set:
     case Escape::DollarSet: {
       const bool twoByte = m_escape == Escape::DollarSet;

@@ -120,6 +120,9 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
       {Charset::Iso2022Jp, L, "\x1b(<A>", "\x1b(<a>"},
       {Charset::Iso2022Jp, L, "\x1b$Z<A>", "\x1b$Z<a>"},
       {Charset::Iso2022Jp, L, "\x1b\"b<S>\"<T>", "\x1b\"b<S>\"<t>"},
+      // But a letter right after ESC or ESC $ keeps its case: "n" made "N"
+      // would be a single shift, "b" made "B" a shift into kanji.
+      {Charset::Iso2022Jp, U, "<a \x1bn \x1b$b c>", "<A \x1bn \x1b$b C>"},
   };
   for (const CharsetCase& c : cases) {
     SCOPED_TRACE(c.input);
