@@ -43,14 +43,16 @@ void FitTemplate(wxWindow* dialog, wxSize units) {
   // button or check box too narrow for its label takes the room it needs.
   for (wxWindow* control : dialog->GetChildren()) {
     const wxSize best = control->GetBestSize(), size = control->GetSize();
-    const bool mark = wxDynamicCast(control, wxRadioButton) != nullptr || wxDynamicCast(control, wxCheckBox) != nullptr;
+    // IsKindOf, not wxDynamicCast: that casts the pointer to the type it asks
+    // about before it asks, which is undefined for a control of another type.
+    const bool mark = control->IsKindOf(wxCLASSINFO(wxRadioButton)) || control->IsKindOf(wxCLASSINFO(wxCheckBox));
     if (mark) {
       AddStyle(control, "radiobutton, checkbutton { padding-top: 0; padding-bottom: 0; }");
       if (best.x > size.x) control->SetSize(best.x, size.y);
-    } else if (wxDynamicCast(control, wxButton) != nullptr) {
+    } else if (control->IsKindOf(wxCLASSINFO(wxButton))) {
       if (best.y > size.y) AddStyle(control, "button { padding-top: 0; padding-bottom: 0; min-height: 0; }");
       if (best.x > size.x) AddStyle(control, "button { padding-left: 0; padding-right: 0; min-width: 0; }");
-    } else if (wxDynamicCast(control, wxTextCtrl) != nullptr && best.y > size.y) {
+    } else if (control->IsKindOf(wxCLASSINFO(wxTextCtrl)) && best.y > size.y) {
       AddStyle(control, "entry { padding-top: 0; padding-bottom: 0; min-height: 0; }");
     }
   }
