@@ -144,7 +144,8 @@ bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
       }
       // No sequence: c is an ordinary byte, but a letter here keeps its case,
       // which could otherwise make one (ESC n into ESC N).
-      return IsAsciiLetter(c);
+      if (IsAsciiLetter(c)) return true;
+      break;
     case Escape::Dollar:
       m_escape = Escape::None;
       if (c == '@' || c == 'A' || c == 'B') {  // ESC $ @, ESC $ A, ESC $ B: two-byte sets to G0
@@ -156,7 +157,8 @@ bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
         m_escapeSet = c;
         return true;
       }
-      return IsAsciiLetter(c);  // as after ESC (ESC $ b into ESC $ B)
+      if (IsAsciiLetter(c)) return true;  // as after ESC (ESC $ b into ESC $ B)
+      break;
     case Escape::Set:
     case Escape::DollarSet: {
       const bool twoByte = m_escape == Escape::DollarSet;
