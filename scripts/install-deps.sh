@@ -12,6 +12,9 @@ packages+=(libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev pkgconf fonts-ipafont-got
 # gettext: the command line's message catalogs; locales: its Japanese locale;
 # time: the benchmarks' peak-memory figures.
 packages+=(gettext locales time)
+# clang and its runtimes (compiler-rt: AddressSanitizer, libFuzzer): the
+# tests' second build under the sanitizers, and the fuzz targets.
+packages+=(clang libclang-rt-14-dev)
 # With PACKAGE arguments (the benchmarks' corpus), those are installed instead.
 [ $# -eq 0 ] || packages=("$@")
 missing=()
