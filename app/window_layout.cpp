@@ -75,6 +75,8 @@ void FitTemplate(wxWindow* dialog, wxSize units) {
   // too narrow for its label takes the room it needs.
   for (wxWindow* control : dialog->GetChildren()) {
     const wxSize least = LeastSize(control), size = control->GetSize();
+    // IsKindOf, not wxDynamicCast: that casts the pointer to the type it asks
+    // about before it asks, which is undefined for a control of another type.
     const bool mark = control->IsKindOf(wxCLASSINFO(wxRadioButton)) || control->IsKindOf(wxCLASSINFO(wxCheckBox));
     if (mark) {
       AddStyle(control, "radiobutton, checkbutton { padding-top: 0; padding-bottom: 0; }");

@@ -60,6 +60,8 @@ template <bool kHigh, char... kMore>
   return stop;
 }
 
+bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
@@ -72,8 +74,8 @@ bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >=
     case Charset::ShiftJis:
       return m_leadPending ? p : MapUpTo<true>(p, end, mode, changed);
     case Charset::Iso2022Jp:
-      if (m_inEscape) return p;
-      if (m_shifted) return const_cast<char*>(FindAny<false, kEsc, kShiftOut, kShiftIn>(p, end));
+      if (Pending()) return p;
+      if (Shifted()) return const_cast<char*>(FindAny<false, kEsc, kShiftOut, kShiftIn>(p, end));
       return MapUpTo<false, kEsc, kShiftOut, kShiftIn>(p, end, mode, changed);
   }
   return p;
@@ -87,9 +89,9 @@ bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >=
       // ASCII passes unless it is the second byte of a character.
       return m_leadPending ? p : FindMark<true>(p, end, marks);
     case Charset::Iso2022Jp:
-      if (m_inEscape) return p;
+      if (Pending()) return p;
       // Shifted, everything up to the next shift is part of a character.
-      if (m_shifted) return FindAny<false, kEsc, kShiftOut, kShiftIn>(p, end);
+      if (Shifted()) return FindAny<false, kEsc, kShiftOut, kShiftIn>(p, end);
       return FindMark<false, kEsc, kShiftOut, kShiftIn>(p, end, marks);
   }
   return p;
@@ -108,38 +110,80 @@ bool MultibyteCursor::ConsumeShiftJis(unsigned char c) {
   return false;
 }
 
+// ISO-2022-JP as ISO 2022 builds it. An escape sequence designates a set to
+// G0 (what plain bytes mean) or to G1-G3; SO shows G1 (kana) instead of G0
+// until SI, and SI undoes only that: a kanji set designated to G0 stays in
+// force across SO ... SI. An ESC that begins no designation and no single
+// shift is an ordinary byte, and so are the bytes after it, but for a letter
+// right after ESC or ESC $.
 bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
-  if (m_inEscape) {
-    if (c >= 0x20 && c <= 0x2F && m_escapeLength < sizeof m_escape) {
-      m_escape[m_escapeLength++] = c;  // intermediate byte
+  // The byte that names the set: ( ) * + for 94-character sets in G0-G3,
+  // - . / for 96-character sets in G1-G3.
+  const auto namesSet = [](unsigned char b) { return (b >= '(' && b <= '+') || (b >= '-' && b <= '/'); };
+  if (m_singleShift) {
+    m_singleShift = false;
+    if (c >= 0x20 && c <= 0x7F) return true;  // one character of G2 or G3
+  }
+  switch (m_escape) {
+    case Escape::None:
+      break;
+    case Escape::Esc:
+      m_escape = Escape::None;
+      if (c == '$') {
+        m_escape = Escape::Dollar;
+        return true;
+      }
+      if (namesSet(c)) {
+        m_escape = Escape::Set;
+        m_escapeSet = c;
+        return true;
+      }
+      if (c == 'N' || c == 'O') {  // SS2, SS3 (ISO-2022-JP-2's Latin and Greek)
+        m_singleShift = true;
+        return true;
+      }
+      // No sequence: c is an ordinary byte, but a letter here keeps its case,
+      // which could otherwise make one (ESC n into ESC N).
+      if (IsAsciiLetter(c)) return true;
+      break;
+    case Escape::Dollar:
+      m_escape = Escape::None;
+      if (c == '@' || c == 'A' || c == 'B') {  // ESC $ @, ESC $ A, ESC $ B: two-byte sets to G0
+        m_g0Multibyte = true;
+        return true;
+      }
+      if (namesSet(c)) {
+        m_escape = Escape::DollarSet;
+        m_escapeSet = c;
+        return true;
+      }
+      if (IsAsciiLetter(c)) return true;  // as after ESC (ESC $ b into ESC $ B)
+      break;
+    case Escape::Set:
+    case Escape::DollarSet: {
+      const bool twoByte = m_escape == Escape::DollarSet;
+      m_escape = Escape::None;
+      // Final bytes 0x30-0x3F name private sets, which no Japanese text uses;
+      // taking "<" as one would hide markup.
+      if (c < 0x40 || c > 0x7E) break;
+      // G0: ESC $ ( F is a two-byte set (JIS X 0212 D, JIS X 0213 O P Q, and
+      // any other); of the one-byte sets only ESC ( I (kana) is not ASCII-like
+      // (ESC ( B ASCII, ESC ( J and ESC ( H JIS-Roman).
+      if (m_escapeSet == '(') m_g0Multibyte = twoByte || c == 'I';
       return true;
     }
-    m_inEscape = false;
-    if (c < 0x30 || c > 0x7E) return ConsumeIso2022(c);  // not an escape sequence after all
-    // c is the final byte. ESC $ F and ESC $ ( F designate a two-byte set,
-    // ESC ( I the kana set; ESC ( B and ESC ( J go back to ASCII.
-    const bool twoByte = m_escapeLength >= 1 && m_escape[0] == '$' &&
-                         (m_escapeLength == 1 || (m_escapeLength == 2 && m_escape[1] == '('));
-    const bool singleByteSet = m_escapeLength == 1 && m_escape[0] == '(';
-    if (twoByte) {
-      m_shifted = true;
-    } else if (singleByteSet) {
-      m_shifted = (c == 'I');
-    }
-    return true;
   }
   if (c == kEsc) {
-    m_inEscape = true;
-    m_escapeLength = 0;
+    m_escape = Escape::Esc;
     return true;
   }
   if (c == kShiftOut || c == kShiftIn) {
-    m_shifted = (c == kShiftOut);
+    m_shiftOut = (c == kShiftOut);
     return true;
   }
   // Between a shift into a two-byte or kana set and the shift back every byte
   // is part of a character: 0x3C there is half of a kanji, not "<".
-  return m_shifted;
+  return Shifted();
 }
 
 namespace {

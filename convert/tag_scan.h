@@ -62,12 +62,19 @@ class MultibyteCursor {
   Charset m_charset;
   // Shift_JIS: the previous byte opened a double-byte character.
   bool m_leadPending = false;
-  // ISO-2022-JP: inside an escape sequence (the bytes after ESC seen so far),
-  // and whether a two-byte or kana set is shifted in.
-  bool m_inEscape = false;
-  unsigned char m_escape[4] = {};
-  std::size_t m_escapeLength = 0;
-  bool m_shifted = false;
+  // ISO-2022-JP. How far an escape sequence has come: after ESC, after ESC $,
+  // after the byte that names the set to designate (ESC ( and the like), or
+  // after both (ESC $ ( and the like); m_escapeSet is that byte.
+  enum class Escape : unsigned char { None, Esc, Dollar, Set, DollarSet };
+  Escape m_escape = Escape::None;
+  unsigned char m_escapeSet = 0;
+  bool m_g0Multibyte = false;  // G0 holds a two-byte or kana set (ESC $ B, ESC ( I)
+  bool m_shiftOut = false;     // SO: kana stand in for G0 until SI
+  bool m_singleShift = false;  // ESC N, ESC O: the next byte is a character of its own
+  // Whether the bytes of the text are characters of a Japanese set, not ASCII.
+  bool Shifted() const { return m_g0Multibyte || m_shiftOut; }
+  // Whether the next byte's meaning depends on the bytes before it.
+  bool Pending() const { return m_escape != Escape::None || m_singleShift; }
 };
 
 // Rewrites the markup inside tags of one chunk in place to the given case. The

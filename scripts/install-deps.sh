@@ -17,6 +17,9 @@ packages+=(wx3.2-i18n at-spi2-core python3-pyatspi dbus-daemon)
 # gettext: the command line's message catalogs; locales: its Japanese locale;
 # time: the benchmarks' peak-memory figures.
 packages+=(gettext locales time)
+# clang and its runtimes (compiler-rt: AddressSanitizer, libFuzzer): the
+# tests' second build under the sanitizers, and the fuzz targets.
+packages+=(clang libclang-rt-14-dev)
 # With PACKAGE arguments (the benchmarks' corpus), those are installed instead.
 [ $# -eq 0 ] || packages=("$@")
 missing=()

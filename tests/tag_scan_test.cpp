@@ -104,6 +104,28 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
       {Charset::Iso2022Jp, L, "<A>" + kanjiIn + kanjiOut + "\x1b(J\x1b$@\x1b(I\x1b$(D", "<a>" + kanjiIn + kanjiOut + "\x1b(J\x1b$@\x1b(I\x1b$(D"},
       // Kana set (ESC ( I), then back.
       {Charset::Iso2022Jp, L, "<A \x1b(I<1\x1b(B C>", "<a \x1b(I<1\x1b(B c>"},
+      // JIS X 0213 (ESC $ ( Q) is a two-byte set like any other.
+      {Charset::Iso2022Jp, L, "<A>\x1b$(Q<g\x1b(B<B>", "<a>\x1b$(Q<g\x1b(B<b>"},
+      // SI undoes SO and nothing else: the kanji set or the kana set
+      // designated before it stays in force ("<A" is the kanji 質 here).
+      {Charset::Iso2022Jp, L, "\x1b$B\x0f<A\x1b(B<P>\n", "\x1b$B\x0f<A\x1b(B<p>\n"},
+      {Charset::Iso2022Jp, L, "\x1b$B\x0e\x31\x0f<A\x1b(B<P>\n", "\x1b$B\x0e\x31\x0f<A\x1b(B<p>\n"},
+      {Charset::Iso2022Jp, L, "\x1b(I\x0f<A\x1b(B<P>\n", "\x1b(I\x0f<A\x1b(B<p>\n"},
+      // SO kana in ASCII text, and SI back to ASCII.
+      {Charset::Iso2022Jp, L, "<A \x0e<1\x0f B>", "<a \x0e<1\x0f b>"},
+      // A single shift (ESC N) makes the next byte a character of its own: "i" is é here.
+      {Charset::Iso2022Jp, U, "<a \x1b.A\x1bNi b>", "<A \x1b.A\x1bNi B>"},
+      // An ESC that designates nothing is an ordinary byte, and so are the bytes after it.
+      {Charset::Iso2022Jp, L, "\x1b<A>", "\x1b<a>"},
+      {Charset::Iso2022Jp, L, "\x1b(<A>", "\x1b(<a>"},
+      {Charset::Iso2022Jp, L, "\x1b$Z<A>", "\x1b$Z<a>"},
+      {Charset::Iso2022Jp, L, "\x1b\"b<S>\"<T>", "\x1b\"b<S>\"<t>"},
+      // But a letter right after ESC or ESC $ keeps its case: "n" made "N"
+      // would be a single shift, "b" made "B" a shift into kanji.
+      {Charset::Iso2022Jp, U, "<a \x1bn \x1b$b c>", "<A \x1bn \x1b$b C>"},
+      // What follows an ESC that makes no sequence is read as ever: another ESC, or kanji.
+      {Charset::Iso2022Jp, L, "\x1b$\x1b$B<A\x1b(B<B>", "\x1b$\x1b$B<A\x1b(B<b>"},
+      {Charset::Iso2022Jp, L, "\x1b$B\x1b<A\x1b(B<B>", "\x1b$B\x1b<A\x1b(B<b>"},
   };
   for (const CharsetCase& c : cases) {
     SCOPED_TRACE(c.input);

@@ -1,0 +1,49 @@
+// A text converted in one block equals the same text handed over in blocks
+// of random sizes, as a file is read; the encoding decided from the whole
+// text equals the one decided from its pieces.
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "convert/charset.h"
+#include "convert/text_convert.h"
+#include "fuzz/fuzz_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zormin;
+  using namespace zormin::fuzz;
+  const FuzzText input = Split(data, size);
+
+  std::string whole = input.text;
+  ChunkConverter one(input.mode, input.charset);
+  FUZZ_CHECK(one.ConvertBlock(whole, true) == whole.size());
+
+  // The cuts depend on the input only, so that a finding can be replayed.
+  std::minstd_rand rng(static_cast<unsigned>(size) * 2654435761u + (size > 1 ? data[1] : 0u));
+  std::uniform_int_distribution<std::size_t> piece(1, 700);
+  ChunkConverter cut(input.mode, input.charset);
+  CharsetDetector wholeDetector, cutDetector;
+  wholeDetector.Feed(input.text);
+  std::string out, buffer;
+  for (std::size_t read = 0;;) {
+    const std::size_t n = std::min(piece(rng), input.text.size() - read);
+    cutDetector.Feed({input.text.data() + read, n});
+    buffer.append(input.text, read, n);
+    read += n;
+    const bool atEnd = read == input.text.size();
+    const std::size_t used = cut.ConvertBlock(buffer, atEnd);
+    FUZZ_CHECK(used <= buffer.size());
+    out.append(buffer, 0, used);
+    buffer.erase(0, used);
+    if (atEnd) {
+      FUZZ_CHECK(buffer.empty());
+      break;
+    }
+  }
+  FUZZ_CHECK(out == whole);
+  FUZZ_CHECK(cut.changed() == one.changed());
+  FUZZ_CHECK(one.changed() == (whole != input.text));
+  FUZZ_CHECK(cutDetector.Result() == wholeDetector.Result());
+  return 0;
+}
