@@ -18,7 +18,7 @@ echo "corpus: $(find "$corpus" -type f | wc -l) files, $(du -sb "$corpus" | cut 
 # Warm the page cache so that both sides read from memory.
 cat $(find "$corpus" -type f) >/dev/null 2>&1 || find "$corpus" -type f -exec cat {} + >/dev/null
 
-cp_times=() floor_times=() conv_times=()
+cp_times=() floor_times=() unsynced_times=() conv_times=()
 for ((i = 1; i <= rounds; i++)); do
   rm -rf "$work/copy" "$work/conv" "$work/floor"
   cp -r "$corpus" "$work/conv"
@@ -29,6 +29,11 @@ for ((i = 1; i <= rounds; i++)); do
   settle
   t0=$(now); find "$work/floor" -type f | "$floor"; t1=$(now)
   floor_times+=("$(calc "$t1 - $t0")")
+  rm -rf "$work/floor"
+  cp -r "$corpus" "$work/floor"
+  settle
+  t0=$(now); find "$work/floor" -type f | "$floor" none; t1=$(now)
+  unsynced_times+=("$(calc "$t1 - $t0")")
   settle
   t0=$(now)
   find "$work/conv" -type f -print0 | xargs -0 "$cli" tags --lower 2>/dev/null || true
@@ -38,12 +43,14 @@ done
 rm -rf "$work/copy" "$work/conv" "$work/floor"
 cp_med=$(printf '%s\n' "${cp_times[@]}" | median)
 floor_med=$(printf '%s\n' "${floor_times[@]}" | median)
+unsynced_med=$(printf '%s\n' "${unsynced_times[@]}" | median)
 conv_med=$(printf '%s\n' "${conv_times[@]}" | median)
 echo "cp -r times:                  ${cp_times[*]}"
 echo "replace-only times:           ${floor_times[*]}"
 echo "conversion times:             ${conv_times[*]}"
 printf 'cp -r corpus:                 %.3f s (median of %d)\n' "$cp_med" "$rounds"
-printf 'replace only (no conversion): %.3f s (temporary file and rename for each file)\n' "$floor_med"
+printf 'replace only (no conversion): %.3f s (temporary file and rename for each file, flushed in batches)\n' "$floor_med"
+printf 'replace only, no flushing:    %.3f s\n' "$unsynced_med"
 printf 'zormin-cli tags --lower:      %.3f s\n' "$conv_med"
 printf 'ratio conversion / cp -r:     %.2f (target <= 1.5)\n' "$(calc "$conv_med / $cp_med")"
 printf 'ratio conversion / replace:   %.2f\n' "$(calc "$conv_med / $floor_med")"
