@@ -137,62 +137,68 @@ TEST(ProgressText, FitsTheTerminal) {
   }
 }
 
-// On a terminal the question after a failed rename is asked, on a line of its
-// own after the failure, and a "y" stops the renaming there.
-TEST_F(CliTagsTest, RenameQuestionIsAskedOnATerminal) {
-  WriteFileBytes(dir() / "a.htm", "a");
-  WriteFileBytes(dir() / "A.HTM", "taken");
-  WriteFileBytes(dir() / "b.htm", "b");
+// The command line run with a terminal as its standard input, on which
+// `typed` has been typed ahead; stops after 10 s (a program that waits after
+// all). Whether it exited, its status, and what it wrote to standard error.
+struct TerminalRun {
+  bool exited = false;
+  int status = -1;
+  std::string err;
+};
+TerminalRun RunOnATerminal(std::vector<std::string> args, std::string_view typed) {
+  TerminalRun run;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
   const std::string terminal = ptsname(master);
-  ASSERT_EQ(write(master, "y\n", 2), 2);
+  if (!typed.empty() && write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+    ADD_FAILURE() << "cannot type ahead";
+  }
   const int err = memfd_create("stderr", 0);
+  args.insert(args.begin(), ZORMIN_CLI);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open(terminal.c_str(), O_RDONLY);
     dup2(in, 0);
     dup2(err, 2);
     alarm(10);
-    execl(ZORMIN_CLI, ZORMIN_CLI, "names", "--upper", "--all", dir().c_str(), static_cast<char*>(nullptr));
+    execv(ZORMIN_CLI, argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(testing::ReadFd(err), "zormin-cli: a.htm: cannot rename (File exists: " + (dir() / "A.HTM").string() +
-                                      ")\nzormin-cli: Stop here? [y/N] ");
-  EXPECT_TRUE(std::filesystem::exists(dir() / "b.htm"));  // stopped before it
+  run.exited = WIFEXITED(status);
+  run.status = run.exited ? WEXITSTATUS(status) : -1;
+  run.err = testing::ReadFd(err);
   close(err);
+  return run;
+}
+
+// On a terminal the question after a failed rename is asked, on a line of its
+// own after the failure, and a "y" stops the renaming there.
+TEST_F(CliTagsTest, RenameQuestionIsAskedOnATerminal) {
+  WriteFileBytes(dir() / "a.htm", "a");
+  WriteFileBytes(dir() / "A.HTM", "taken");
+  WriteFileBytes(dir() / "b.htm", "b");
+  const TerminalRun run = RunOnATerminal({"names", "--upper", "--all", dir().string()}, "y\n");
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zormin-cli: a.htm: cannot rename (File exists: " + (dir() / "A.HTM").string() +
+                         ")\nzormin-cli: Stop here? [y/N] ");
+  EXPECT_TRUE(std::filesystem::exists(dir() / "b.htm"));  // stopped before it
 }
 
 TEST(CliTags, RefusesToWaitForATerminal) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string terminal = ptsname(master);
-  const int err = memfd_create("stderr", 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(terminal.c_str(), O_RDONLY);
-    dup2(in, 0);
-    dup2(err, 2);
-    alarm(10);  // a program that waits after all is stopped
-    execl(ZORMIN_CLI, ZORMIN_CLI, "tags", "--lower", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  ASSERT_TRUE(WIFEXITED(status)) << "waited for input";
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_TRUE(testing::ReadFd(err).starts_with("zormin-cli: tags converts standard input, which is a terminal here"));
-  close(err);
+  const TerminalRun run = RunOnATerminal({"tags", "--lower"}, "");
+  ASSERT_TRUE(run.exited) << "waited for input";
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.starts_with("zormin-cli: tags converts standard input, which is a terminal here"));
 }
 
 // Output that cannot be written, and input that cannot be read, are
