@@ -351,7 +351,9 @@ TEST_F(FolderSafetyTest, PowerCutAfterARunOnXfsLosesNothing) {
     }
     std::cout << (sync ? "synced" : "--no-sync") << ": " << done << " converted, " << kept << " original, " << lost
               << " empty or lost of " << kFiles << "\n";
-    if (sync) EXPECT_EQ(done, kFiles);  // said to be converted: it is, after the cut too
+    if (sync) {
+      EXPECT_EQ(done, kFiles);  // said to be converted: it is, after the cut too
+    }
   }
   RunProcess({"/bin/umount", mount.string()});
 }
