@@ -1,5 +1,11 @@
 #include "folder/conversion_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "convert/convert_file.h"
 
 namespace zormin {
@@ -22,6 +28,30 @@ bool Convert(const OpenFolder& folder, const ConversionOptions& options, const s
   convertOptions.sync = options.sync;
   sink.BeginFile(name);
   return ConvertFile(folder, name, options.mode, convertOptions, sink, &session) == ConvertResult::Converted;
+}
+
+// The subfolder the copies go into, made (or found) before the first file:
+// one that cannot be made is one message, not one a file. `made`: it was not
+// there before, so that a run that writes nothing into it takes it away again.
+bool PrepareSubFolder(const OpenFolder& folder, const ConversionOptions& options, bool& made, MessageSink& sink) {
+  made = false;
+  if (options.overwrite || !folder.IsOpen()) return true;
+  struct stat st {};
+  const bool absent = ::fstatat(folder.fd(), options.subFolder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  const OpenFolder sub = folder.OpenSub(options.subFolder, true);
+  if (sub.IsOpen()) {
+    made = absent;
+    return true;
+  }
+  sink.BeginFile({});
+  sink.NoteCause(sub.error(), sub.path().native());
+  sink.ShowMessage(text::kOutputNotOpened, MessageButtons::Ok, MessageIcon::Exclamation);
+  return false;
+}
+
+// Takes away a subfolder made for this run that nothing went into.
+void DropUnusedSubFolder(const OpenFolder& folder, const ConversionOptions& options, bool made) {
+  if (made) ::unlinkat(folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // fails while it holds a copy
 }
 
 }  // namespace
@@ -57,13 +87,20 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
       return ConversionOutcome::Declined;
     }
     bool failed = false;
+    bool made = false;
+    if (list.Count() > 0 && !PrepareSubFolder(folder, options, made, sink)) return ConversionOutcome::Failed;
     // The count is read on every pass: the list is the window's.
     for (std::size_t index = 0; index < list.Count(); ++index) {
       const std::string name = list.Text(index);
-      if (!sink.ContinueRun(index, list.Count(), name)) return ConversionOutcome::Cancelled;
+      if (!sink.ContinueRun(index, list.Count(), name)) {
+        session.Finish();
+        DropUnusedSubFolder(folder, options, made);
+        return ConversionOutcome::Cancelled;
+      }
       if (!Convert(folder, options, name, session, sink)) failed = true;
     }
     if (!session.Finish()) failed = true;
+    DropUnusedSubFolder(folder, options, made);
     if (list.Count() == 0) {
       Tell(sink, text::kNoFiles);
       return ConversionOutcome::NoFiles;
@@ -79,7 +116,11 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
     Tell(sink, text::kNothingSelected);
     return ConversionOutcome::NothingSelected;
   }
-  if (!Convert(folder, options, name, session, sink) || !session.Finish()) return ConversionOutcome::Failed;
+  bool made = false;
+  if (!PrepareSubFolder(folder, options, made, sink)) return ConversionOutcome::Failed;
+  const bool converted = Convert(folder, options, name, session, sink) && session.Finish();
+  DropUnusedSubFolder(folder, options, made);
+  if (!converted) return ConversionOutcome::Failed;
   Tell(sink, lower ? text::kSelectedConvertedLower : text::kSelectedConvertedUpper);
   return ConversionOutcome::Converted;
 }

@@ -158,6 +158,29 @@ TEST_F(ConversionRunTest, SubfolderRunLeavesFilesAndListAlone) {
   EXPECT_EQ(list.Selected(), 1);
 }
 
+// A subfolder that cannot be made (a file is in its place) is one message for
+// the whole run, and no file is tried; one made for a run that writes nothing
+// into it goes again.
+TEST_F(ConversionRunTest, SubfolderThatCannotBeMadeIsOneMessage) {
+  Write("a.htm");
+  Write("b.htm");
+  Write("c.htm");
+  Write("Out", "a file");
+  ConversionOptions options = Options(true);
+  options.overwrite = false;
+  options.subFolder = "Out";
+  EXPECT_EQ(Run(options), ConversionOutcome::Failed);
+  EXPECT_EQ(sink.messages, (Messages{Ok(text::kOutputNotOpened)}));
+  EXPECT_EQ(Read("Out"), "a file");
+
+  Write("a.htm", std::string(1, '\0'));  // not text: skipped, nothing copied
+  options.subFolder = "Empty";
+  options.skipBinary = true;
+  options.allFiles = false;
+  EXPECT_EQ(Run(options, 0), ConversionOutcome::Failed);
+  EXPECT_FALSE(fs::exists(dir() / "Empty"));
+}
+
 // A sink that is told of every file before it starts and stops the run at the
 // second: the first file is converted whole, the others are untouched, and no
 // closing message follows.
