@@ -141,14 +141,14 @@ int RunTags(Args args) {
     // folder, link by link, each one only where it may be followed.
     for (int hops = 0; hops < 40; ++hops) {
       const OpenFolder& folder = folders[place.folder].folder;
-      struct stat st {}, folderStat {};
+      struct stat st {};
       if (!folder.IsOpen() || ::fstatat(folder.fd(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISLNK(st.st_mode)) {
         break;
       }
       std::string target(PATH_MAX, '\0');
       const ssize_t n = ::readlinkat(folder.fd(), place.name.c_str(), target.data(), target.size());
-      if (!folder.Stat(folderStat) || !MayFollowLink(st, folderStat) || n <= 0) {
+      if (!MayFollowLink(st) || n <= 0) {
         sink.BeginFile(files[index]);
         sink.NoteCause(std::error_code(n < 0 ? errno : EPERM, std::generic_category()), {});
         sink.ShowMessage(text::kSymbolicLink, MessageButtons::Ok, MessageIcon::Exclamation);

@@ -46,9 +46,7 @@ std::string PathInFolder(int folderFd, std::string_view name) {
   return path;
 }
 
-bool MayFollowLink(const struct stat& link, const struct stat& folder) {
-  return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
-}
+bool MayFollowLink(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
 OpenFolder OpenFolder::Open(std::filesystem::path path) {
   OpenFolder folder;

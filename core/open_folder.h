@@ -93,9 +93,9 @@ bool IsBareName(std::string_view name);
 // is looked up in it like any other name.
 std::string PathInFolder(int folderFd, std::string_view name);
 
-// Whether a symbolic link may be followed: it belongs to the process's user or
-// to the owner of the folder it lies in (who could put anything there
-// anyway). A link that someone else planted is never followed.
-bool MayFollowLink(const struct stat& link, const struct stat& folder);
+// Whether a symbolic link may be followed: it belongs to the process's user,
+// or to root. A link that another user owns is never followed, not even in
+// that user's own folder: it could send our writes to any file of ours.
+bool MayFollowLink(const struct stat& link);
 
 }  // namespace zormin

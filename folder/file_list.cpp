@@ -58,13 +58,13 @@ bool MatchWildcards(std::string_view pattern, std::string_view name) {
 // directory saves a stat for ordinary files and directories; links, and file
 // systems that store no type, are looked up, and a link is followed only
 // where it may be.
-bool IsListedFile(int folderFd, const struct stat& folderStat, const dirent& entry) {
+bool IsListedFile(int folderFd, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat st {};
   if (::fstatat(folderFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISREG(st.st_mode)) return true;
-  if (!S_ISLNK(st.st_mode) || !MayFollowLink(st, folderStat)) return false;
+  if (!S_ISLNK(st.st_mode) || !MayFollowLink(st)) return false;
   return ::fstatat(folderFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -114,8 +114,6 @@ FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::st
     return {ListStatus::NotOpened, error};
   }
   const int folderFd = ::dirfd(dir);
-  struct stat folderStat {};
-  (void)::fstat(folderFd, &folderStat);
   std::vector<std::string> names;
   FileListResult result;
   for (;;) {
@@ -126,7 +124,7 @@ FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::st
       break;
     }
     const std::string_view name(entry->d_name);
-    if (!MatchFileType(pattern, name) || !IsListedFile(folderFd, folderStat, *entry)) continue;
+    if (!MatchFileType(pattern, name) || !IsListedFile(folderFd, *entry)) continue;
     // A temporary file that a killed conversion left is no file of the user's;
     // the next conversion in the folder removes it.
     if (name == kTempFileName && IsMarkedTempFile(folderFd, name)) continue;

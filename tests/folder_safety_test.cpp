@@ -188,10 +188,17 @@ TEST_F(FolderSafetyTest, AnotherUsersLinkIsNeverFollowed) {
   WriteFileBytes(outside, "<B>root</B>\n");
   fs::create_symlink(outside, web / "planted.htm");
   ASSERT_EQ(lchown((web / "planted.htm").c_str(), 4242, 4242), 0);
-  EXPECT_EQ(RunProcess({ZORMIN_CLI, "list", web.string()}).out, "");
-  const auto result = RunProcess({ZORMIN_CLI, "tags", "--lower", "--follow-symlinks", (web / "planted.htm").string()});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(ReadFileBytes(outside), "<B>root</B>\n");
+  // In a folder of root's, and in the sticky folder of the link's own owner.
+  for (const uid_t folderOwner : {0, 4242}) {
+    SCOPED_TRACE(folderOwner);
+    ASSERT_EQ(chown(web.c_str(), folderOwner, folderOwner), 0);
+    ASSERT_EQ(chmod(web.c_str(), folderOwner == 0 ? 0755 : 01777), 0);
+    EXPECT_EQ(RunProcess({ZORMIN_CLI, "list", web.string()}).out, "");
+    const auto result =
+        RunProcess({ZORMIN_CLI, "tags", "--lower", "--follow-symlinks", (web / "planted.htm").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(ReadFileBytes(outside), "<B>root</B>\n");
+  }
 }
 
 // While one run holds the folder, a second conversion, renaming or `tags`
