@@ -457,16 +457,30 @@ TEST_F(WindowTest, ARunWhoseFolderHasGoneStopsWithOneMessage) {
 // says how far it got.
 TEST_F(WindowTest, AFailureInALongRunOffersToStopIt) {
   for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+  Open(web);
+  for (int i = 0; i < 8; ++i) fs::remove(dir() / "web" / ("f" + std::to_string(i) + ".htm"));  // listed, then gone
+  window->SetMessageSink(nullptr);
+  Check(1008);
+  SeenMessage failure, stopped;
+  wxTEST_DIALOG(Click(1001), ExpectMessage(wxID_ABORT, failure), ExpectMessage(wxID_OK, stopped));
+  EXPECT_EQ(U(failure.message), "ファイルが選択されていません。");
+  EXPECT_EQ(failure.buttons, (std::vector<std::string>{"OK (&O)", "中止(&S)"}));
+  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。");
+  EXPECT_EQ(ShownProgress(), nullptr);
+}
+
+// A subfolder that cannot be made is one message for the whole run, not one
+// a file, and no progress is left behind.
+TEST_F(WindowTest, ASubFolderThatCannotBeMadeIsOneMessage) {
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
   testing::WriteFileBytes(dir() / "web" / "NewFolder", "in the way");  // no copy can be written
   Open(web);
   window->SetMessageSink(nullptr);
   Check(1008);
   Check(1011);
-  SeenMessage failure, stopped;
-  wxTEST_DIALOG(Click(1001), ExpectMessage(wxID_ABORT, failure), ExpectMessage(wxID_OK, stopped));
+  SeenMessage failure;
+  wxTEST_DIALOG(Click(1001), ExpectMessage(wxID_OK, failure));
   EXPECT_EQ(U(failure.message), "出力ファイル・オープンエラー！");
-  EXPECT_EQ(failure.buttons, (std::vector<std::string>{"OK (&O)", "中止(&S)"}));
-  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。");
   EXPECT_EQ(ShownProgress(), nullptr);
 }
 
