@@ -199,12 +199,12 @@ bool ConsoleSink::ContinueRun(std::size_t index, std::size_t total, std::string_
   return true;
 }
 
-namespace {
-// The message that ends a conversion run that went well.
 bool IsClosingMessage(std::string_view text) {
   return text == text::kAllConvertedLower || text == text::kAllConvertedUpper ||
          text == text::kSelectedConvertedLower || text == text::kSelectedConvertedUpper;
 }
+
+namespace {
 
 // What the closing message says of a run that wrote copies into a subfolder,
 // the subfolder being its NAME.

@@ -84,6 +84,9 @@ class Args {
   std::size_t m_next = 0;
 };
 
+// The message that ends a conversion run that went well.
+bool IsClosingMessage(std::string_view text);
+
 // Prints "zormin-cli: MESSAGE" and a pointer to --help; returns kExitUsage.
 int UsageError(std::string_view message);
 

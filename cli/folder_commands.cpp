@@ -4,17 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <set>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/preview.h"
 #include "core/file_io.h"
 #include "core/open_folder.h"
 #include "core/texts.h"
 #include "folder/conversion_run.h"
 #include "folder/file_list.h"
+#include "folder/folder_tree.h"
 #include "folder/name_case.h"
 
 namespace zormin::cli {
@@ -36,6 +41,8 @@ struct FolderArgs {
   bool quiet = false;
   bool null = false;
   bool sync = true;
+  bool recursive = false;
+  PreviewChoice preview;
 };
 
 // Which options a command takes besides --type.
@@ -43,6 +50,8 @@ struct Accepts {
   bool target = false;     // --upper/--lower, --all/--file, --yes, --quiet
   bool subFolder = false;  // --subfolder, --encoding, --line-ends, --force
   bool names = false;      // --null
+  bool checkAndDiff = false;  // --check, --diff, --color
+  bool dryRun = false;     // --dry-run, --stats
 };
 
 // A pattern without a wildcard that names a file here was most likely
@@ -58,6 +67,7 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
   while (!args.Done()) {
     const std::string word = args.Take();
     std::string value;
+    bool taken = false;
     if (optionsEnded || !word.starts_with("-") || word == "-") {
       if (out.folder) {
         UsageError(FillIn(_("%s takes one FOLDER"), {command}));
@@ -66,6 +76,12 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
       out.folder = word;
     } else if (word == "--") {
       optionsEnded = true;
+    } else if (word == "--recursive" || word == "-r") {
+      out.recursive = true;
+    } else if (accepts.dryRun && !TakePreviewOption(word, accepts.checkAndDiff, true, out.preview, taken)) {
+      return false;
+    } else if (taken) {
+      continue;
     } else if (IsOption(word, "--type")) {
       if (!TakeValue(args, word, "--type", out.fileType)) return false;
       if (LooksExpandedByTheShell(out.fileType)) {
@@ -126,8 +142,12 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
       UsageError(FillIn(_("%s needs --all or --file NAME"), {command}));
       return false;
     }
+    if (out.recursive && out.file) {
+      UsageError(_("--recursive and --file exclude each other: use --all"));
+      return false;
+    }
   }
-  return true;
+  return CheckPreviewChoice(out.preview);
 }
 
 // "zormin-cli: FOLDER: WHAT (REASON)", or "zormin-cli: FOLDER: REASON"
@@ -183,36 +203,202 @@ int FinalStatus(const FolderArgs& args, const FileListResult& read, bool done) {
   return done ? kExitOk : kExitFailed;
 }
 
+// One folder of the work with its list: the folder named, or each folder of
+// its tree (--recursive).
+struct FolderWork {
+  std::string relative;  // from the folder named: "" for itself, else "a/b/"
+  OpenFolder folder;
+  VectorFileList list;
+  FileListResult read;
+};
+
+// The folder a message about `relative` names: the folder as given for the
+// top, else its path from there.
+std::string Shown(const FolderArgs& args, const std::string& relative) {
+  return relative.empty() ? *args.folder : relative;
+}
+
+// Lets a deep tree hold a descriptor for each of its folders.
+void RaiseDescriptorLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// The folders to work in, each with its list. false (after saying why) when
+// there is nothing to work on; `failed`: some folder of the tree could not be
+// opened or read (said already), and the others are there.
+bool GatherWork(const FolderArgs& args, const std::string& skip, std::vector<FolderWork>& work, bool& failed) {
+  OpenFolder top = OpenFolder::Open(*args.folder);
+  if (!args.recursive) {
+    FolderWork one;
+    one.folder = std::move(top);
+    if (!MakeList(args, one.folder, one.list, one.read)) return false;
+    work.push_back(std::move(one));
+    return true;
+  }
+  if (!top.IsOpen()) {
+    ReportFolder(*args.folder, "", top.error());
+    return false;
+  }
+  RaiseDescriptorLimit();
+  FolderTree tree = WalkFolderTree(std::move(top), skip);
+  std::set<std::string> unread;  // said once: by the list, or by the walk
+  for (TreeFolder& found : tree.folders) {
+    FolderWork one;
+    one.relative = found.relative;
+    one.folder = std::move(found.folder);
+    one.read = RefreshFileList(one.list, one.folder, args.fileType);
+    if (one.read.status == ListStatus::NotOpened) {
+      ReportFolder(Shown(args, one.relative), "", one.read.error);
+      unread.insert(one.relative);
+      failed = true;
+      continue;
+    }
+    if (one.read.status == ListStatus::CutShort) unread.insert(one.relative);
+    work.push_back(std::move(one));
+  }
+  for (const TreeFailure& failure : tree.failures) {
+    if (unread.contains(failure.relative)) continue;
+    ReportFolder(Shown(args, failure.relative), "", failure.error);
+    failed = true;
+  }
+  return true;
+}
+
+// Says which folders were read in part: true when some was.
+bool ReportCutShort(const FolderArgs& args, const std::vector<FolderWork>& work) {
+  bool some = false;
+  for (const FolderWork& one : work) {
+    if (one.read.status != ListStatus::CutShort) continue;
+    ReportFolder(Shown(args, one.relative), LocalText(text::kFolderNotReadCompletely), one.read.error);
+    some = true;
+  }
+  return some;
+}
+
+bool AnyCutShort(const std::vector<FolderWork>& work) {
+  for (const FolderWork& one : work) {
+    if (one.read.status == ListStatus::CutShort) return true;
+  }
+  return false;
+}
+
+// The names of a folder's list the command works on: all, or the selected one.
+std::vector<std::string> Targets(const FolderArgs& args, const FolderWork& one) {
+  if (args.all) return one.list.names();
+  const long selected = one.list.Selected();
+  if (selected < 0) return {};
+  return {one.list.Text(static_cast<std::size_t>(selected))};
+}
+
+std::size_t CountTargets(const FolderArgs& args, const std::vector<FolderWork>& work) {
+  std::size_t total = 0;
+  for (const FolderWork& one : work) total += Targets(args, one).size();
+  return total;
+}
+
+// "no files" for a whole tree (or a folder) that listed none.
+void TellNoFiles(ConsoleSink& sink) {
+  sink.BeginFile({});
+  sink.ShowMessage(text::kNoFiles, MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+// --check, --diff or --dry-run of run: every file converted in memory.
+int PreviewRun(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSink& sink, bool failed) {
+  ConvertOptions options;
+  options.overwrite = !args.subFolder.has_value();
+  if (args.subFolder) options.subFolder = *args.subFolder;
+  options.encoding = args.encoding;
+  options.lineEnds = args.lineEnds;
+  options.skipBinary = !args.force;
+  PreviewPrinter printer(args.preview, sink);
+  TreeSink tree(sink);
+  const std::size_t total = CountTargets(args, work);
+  std::size_t offset = 0;
+  for (FolderWork& one : work) {
+    const std::vector<std::string> names = Targets(args, one);
+    tree.Enter(one.relative, offset, total);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (args.all) tree.ContinueRun(i, names.size(), names[i]);
+      tree.BeginFile(names[i]);
+      FilePreview found;
+      if (PreviewFile(one.folder, names[i], *args.mode, options, args.preview.diff, tree, found) !=
+          ConvertResult::Converted) {
+        printer.Failed();
+        continue;
+      }
+      const std::string copy = args.subFolder ? one.relative + *args.subFolder + "/" + names[i] : std::string();
+      printer.File(one.relative + names[i], found, copy);
+    }
+    offset += names.size();
+  }
+  sink.EndRun();
+  if (total == 0) {
+    TellNoFiles(sink);
+    failed = true;
+  }
+  if (ReportCutShort(args, work)) failed = true;
+  if (args.preview.PrintsStats(args.quiet)) PrintStats(StatsKind::WouldConvert, printer.counts(), sink);
+  return failed ? kExitFailed : printer.Status();
+}
+
+// --dry-run of names: the new name of each file.
+int PreviewNames(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSink& sink, bool failed) {
+  PreviewPrinter printer(args.preview, sink);
+  std::size_t total = 0;
+  for (FolderWork& one : work) {
+    for (const std::string& name : Targets(args, one)) {
+      ++total;
+      printer.Rename(one.relative + name, one.relative + MapNameCase(name, *args.mode));
+    }
+  }
+  if (total == 0) {
+    TellNoFiles(sink);
+    failed = true;
+  }
+  if (ReportCutShort(args, work)) failed = true;
+  if (args.preview.PrintsStats(args.quiet)) PrintStats(StatsKind::WouldRename, printer.counts(), sink);
+  return failed || printer.failed() ? kExitFailed : kExitOk;
+}
+
 }  // namespace
 
 int RunList(Args args) {
   FolderArgs parsed;
   if (!Parse(args, "list", Accepts{.names = true}, parsed)) return kExitUsage;
-  const OpenFolder folder = OpenFolder::Open(*parsed.folder);
-  VectorFileList list;
-  FileListResult read;
-  if (!MakeList(parsed, folder, list, read)) return kExitFailed;
+  std::vector<FolderWork> work;
+  bool failed = false;
+  if (!GatherWork(parsed, {}, work, failed)) return kExitFailed;
   // With --null each name goes out as it is, ended by a NUL, which no name holds.
   std::string out;
-  for (const std::string& name : list.names()) {
-    out.append(parsed.null ? name : ShowName(name));
-    out.push_back(parsed.null ? '\0' : '\n');
+  for (const FolderWork& one : work) {
+    for (const std::string& name : one.list.names()) {
+      const std::string path = one.relative + name;
+      out.append(parsed.null ? path : ShowName(path));
+      out.push_back(parsed.null ? '\0' : '\n');
+    }
   }
   if (!WriteFull(STDOUT_FILENO, out.data(), out.size())) {
     std::cerr << "zormin-cli: " << _("cannot write the list") << " ("
               << std::error_code(errno, std::generic_category()).message() << ")\n";
     return kExitFailed;
   }
-  return FinalStatus(parsed, read, true);
+  if (ReportCutShort(parsed, work)) failed = true;
+  return failed ? kExitFailed : kExitOk;
 }
 
 int RunRun(Args args) {
   FolderArgs parsed;
-  if (!Parse(args, "run", Accepts{.target = true, .subFolder = true}, parsed)) return kExitUsage;
-  const OpenFolder folder = OpenFolder::Open(*parsed.folder);
-  VectorFileList list;
-  FileListResult read;
-  if (!MakeList(parsed, folder, list, read)) return kExitFailed;
+  if (!Parse(args, "run", Accepts{.target = true, .subFolder = true, .checkAndDiff = true, .dryRun = true}, parsed)) {
+    return kExitUsage;
+  }
+  std::vector<FolderWork> work;
+  bool failed = false;
+  // The copies' folder of each level is no folder of the user's to convert.
+  if (!GatherWork(parsed, parsed.subFolder.value_or(std::string()), work, failed)) return kExitFailed;
   ConversionOptions options;
   options.fileType = parsed.fileType;
   options.mode = *parsed.mode;
@@ -226,36 +412,109 @@ int RunRun(Args args) {
   // --yes confirms a run over every file of type "*.*".
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
-  if (read.status == ListStatus::CutShort) sink.DropClosingMessage();
-  // A subfolder that cannot be made is said once, before any file is tried;
-  // one made here for a run that then does nothing goes again.
-  bool madeSubFolder = false;
-  if (parsed.subFolder) {
-    sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / options.subFolder).native()));
-    if (!list.names().empty() && !MakeSubFolder(folder, options.subFolder, madeSubFolder, sink)) return kExitFailed;
+  // A look at the work asks nothing, takes no lock and makes no subfolder.
+  if (parsed.preview.WritesNothing()) return PreviewRun(parsed, work, sink, failed);
+  if (AnyCutShort(work)) sink.DropClosingMessage();
+  RunCounts counts;
+
+  if (!parsed.recursive) {
+    FolderWork& one = work.front();
+    // A subfolder that cannot be made is said once, before any file is tried;
+    // one made here for a run that then does nothing goes again.
+    bool madeSubFolder = false;
+    if (parsed.subFolder) {
+      sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / options.subFolder).native()));
+      if (!one.list.names().empty() && !MakeSubFolder(one.folder, options.subFolder, madeSubFolder, sink)) {
+        return kExitFailed;
+      }
+    }
+    const bool converted = StartConversion(one.folder, options, one.list, sink, &counts) == ConversionOutcome::Converted;
+    if (madeSubFolder) ::unlinkat(one.folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // only if nothing went into it
+    sink.EndRun();
+    const int status = FinalStatus(parsed, one.read, converted);
+    if (parsed.preview.stats) PrintStats(StatsKind::Converted, counts, sink);
+    return status;
   }
-  const bool converted = StartConversion(folder, options, list, sink) == ConversionOutcome::Converted;
-  if (madeSubFolder) ::unlinkat(folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // only if nothing went into it
+
+  // Every folder of the tree as the top one: its own lock, its own temporary
+  // file, its own subfolder for the copies.
+  if (parsed.subFolder) {
+    sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / "**" / options.subFolder).native()));
+  }
+  TreeSink tree(sink);
+  const std::size_t total = CountTargets(parsed, work);
+  std::size_t offset = 0;
+  for (FolderWork& one : work) {
+    if (tree.stopped()) break;
+    tree.Enter(one.relative, offset, total);
+    switch (StartConversion(one.folder, options, one.list, tree, &counts)) {
+      case ConversionOutcome::Converted:
+      case ConversionOutcome::NoFiles: break;
+      default: failed = true; break;
+    }
+    offset += one.list.Count();
+  }
   sink.EndRun();
-  return FinalStatus(parsed, read, converted);
+  if (total == 0 && !tree.stopped()) {
+    TellNoFiles(sink);
+    failed = true;
+  }
+  if (!failed && total > 0) {
+    sink.BeginFile({});
+    const bool lower = options.mode == CaseMode::Lower;
+    sink.ShowMessage(lower ? text::kAllConvertedLower : text::kAllConvertedUpper, MessageButtons::Ok,
+                     MessageIcon::Exclamation);
+  }
+  if (ReportCutShort(parsed, work)) failed = true;
+  if (parsed.preview.stats) PrintStats(StatsKind::Converted, counts, sink);
+  return failed ? kExitFailed : kExitOk;
 }
 
 int RunNames(Args args) {
   FolderArgs parsed;
-  if (!Parse(args, "names", Accepts{.target = true}, parsed)) return kExitUsage;
-  const OpenFolder folder = OpenFolder::Open(*parsed.folder);
-  VectorFileList list;
-  FileListResult read;
-  if (!MakeList(parsed, folder, list, read)) return kExitFailed;
+  if (!Parse(args, "names", Accepts{.target = true, .dryRun = true}, parsed)) return kExitUsage;
+  std::vector<FolderWork> work;
+  bool failed = false;
+  if (!GatherWork(parsed, {}, work, failed)) return kExitFailed;
   NameCaseOptions options;
   options.fileType = parsed.fileType;
   options.allFiles = parsed.all;
   // The only question asks whether to stop after a failed rename: --yes goes on.
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::No) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
-  const bool renamed = ChangeNameCase(*parsed.mode, folder, options, list, sink) == NameCaseOutcome::Renamed;
+  if (parsed.preview.dryRun) return PreviewNames(parsed, work, sink, failed);
+  RunCounts counts;
+  if (!parsed.recursive) {
+    FolderWork& one = work.front();
+    const bool renamed =
+        ChangeNameCase(*parsed.mode, one.folder, options, one.list, sink, &counts) == NameCaseOutcome::Renamed;
+    sink.EndRun();
+    const int status = FinalStatus(parsed, one.read, renamed);
+    if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
+    return status;
+  }
+  TreeSink tree(sink);
+  const std::size_t total = CountTargets(parsed, work);
+  std::size_t offset = 0;
+  for (FolderWork& one : work) {
+    if (tree.stopped()) break;
+    tree.Enter(one.relative, offset, total);
+    const std::size_t count = one.list.Count();  // the renaming lists the folder again
+    switch (ChangeNameCase(*parsed.mode, one.folder, options, one.list, tree, &counts)) {
+      case NameCaseOutcome::Renamed:
+      case NameCaseOutcome::NoFiles: break;
+      default: failed = true; break;
+    }
+    offset += count;
+  }
   sink.EndRun();
-  return FinalStatus(parsed, read, renamed);
+  if (total == 0) {
+    TellNoFiles(sink);
+    failed = true;
+  }
+  if (ReportCutShort(parsed, work)) failed = true;
+  if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
+  return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace zormin::cli

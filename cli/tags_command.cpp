@@ -11,6 +11,7 @@
 #include <set>
 
 #include "cli/cli.h"
+#include "cli/preview.h"
 #include "convert/convert_file.h"
 #include "convert/text_convert.h"
 #include "core/open_folder.h"
@@ -29,10 +30,16 @@ int RunTags(Args args) {
   bool sync = true;
   std::vector<std::string> files;
   bool optionsEnded = false;
+  PreviewChoice preview;
   while (!args.Done()) {
     const std::string word = args.Take();
+    bool taken = false;
     if (optionsEnded || word == "-" || !word.starts_with("-")) {
       files.push_back(word);
+    } else if (!TakePreviewOption(word, true, false, preview, taken)) {
+      return kExitUsage;
+    } else if (taken) {
+      continue;
     } else if (word == "--") {
       optionsEnded = true;
     } else if (word == "--upper" || word == "--lower") {
@@ -64,6 +71,9 @@ int RunTags(Args args) {
   const bool filter = files.empty() || (files.size() == 1 && files.front() == "-" && !optionsEnded);
   if (filter) {
     if (subFolder) return UsageError(_("--subfolder needs FILE arguments"));
+    if (preview.check || preview.diff || preview.stats) {
+      return UsageError(_("--check, --diff and --stats need FILE arguments"));
+    }
     // Typed text is seldom what was meant: say so rather than wait in silence.
     if (files.empty() && ::isatty(STDIN_FILENO) != 0) {
       return UsageError(_("tags converts standard input, which is a terminal here: name the FILEs, or give - to "
@@ -162,8 +172,9 @@ int RunTags(Args args) {
       place.name = next.filename().string();
     }
   }
+  // A look at the work writes nothing, so it takes no folder either.
   for (Held& held : folders) {
-    if (!held.folder.IsOpen()) continue;
+    if (!held.folder.IsOpen() || preview.WritesNothing()) continue;
     held.lock = TakeFolder(held.folder, sink);
     if (!held.lock) {
       sink.EndRun();
@@ -173,9 +184,12 @@ int RunTags(Args args) {
 
   // The new contents are made durable together, before the folders close.
   ConvertSession session(sync);
+  PreviewPrinter printer(preview, sink);
+  std::size_t lookedAt = 0;
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
     if (files.size() > 1) sink.ContinueRun(index, files.size(), file);
+    ++lookedAt;
     if (places[index].refused) continue;
     if (file.empty()) {  // names no file: not the folder it would be taken for
       sink.BeginFile("''");
@@ -186,6 +200,16 @@ int RunTags(Args args) {
     }
     sink.BeginFile(file);
     const Held& held = folders[places[index].folder];
+    if (preview.WritesNothing()) {
+      FilePreview found;
+      if (PreviewFile(held.folder, places[index].name, *mode, options, preview.diff, sink, found) ==
+          ConvertResult::Converted) {
+        printer.File(file, found);
+      } else {
+        printer.Failed();
+      }
+      continue;
+    }
     if (subFolder && held.folder.IsOpen()) {
       bool made = false;
       if (notMade.contains(places[index].folder) || !MakeSubFolder(held.folder, *subFolder, made, sink)) {
@@ -201,6 +225,12 @@ int RunTags(Args args) {
   }
   if (!session.Finish()) status = kExitFailed;
   sink.EndRun();
+  if (preview.WritesNothing()) {
+    const int shown = printer.Status();
+    if (preview.PrintsStats(quiet)) PrintStats(StatsKind::WouldConvert, printer.counts(), sink);
+    return status != kExitOk ? status : shown;
+  }
+  if (preview.stats) PrintStats(StatsKind::Converted, RunCounts{lookedAt, session.changedFiles}, sink);
   return status;
 }
 

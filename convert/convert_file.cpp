@@ -1,6 +1,7 @@
 #include "convert/convert_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,23 +38,17 @@ ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code caus
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-}  // namespace
-
-ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
-  if (session == nullptr) {
-    ConvertSession own(options.sync);
-    own.m_sameFile = true;
-    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
-    return own.Finish() ? result : ConvertResult::OutputNotWritten;
-  }
+// Opens `name` in `folder` for reading and checks that it may be converted:
+// Converted when it may, or the failure, shown.
+ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, const ConvertOptions& options,
+                        MessageSink& sink, UniqueFd& in, struct stat& inputStat) {
   if (!IsBareName(name)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotAName));
   if (!folder.IsOpen()) return Fail(sink, ConvertResult::InputNotOpened, folder.error());
 
   // The file itself, never what a link leads to. A FIFO would block an
   // ordinary open: open without waiting, then insist on a regular file
   // (which reads the same with O_NONBLOCK).
-  UniqueFd in(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  in = UniqueFd(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!in) {
     const int error = errno;
     struct stat st {};
@@ -62,7 +57,6 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     }
     return Fail(sink, ConvertResult::InputNotOpened, Errno(error));
   }
-  struct stat inputStat {};
   if (::fstat(in.get(), &inputStat) != 0) return Fail(sink, ConvertResult::InputNotOpened, Errno(errno));
   if (S_ISDIR(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, Errno(EISDIR));
   if (!S_ISREG(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotRegularFile));
@@ -74,6 +68,24 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     if (got < 0 || ::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
     head.resize(static_cast<std::size_t>(got));
     if (LooksBinary(head)) return Fail(sink, ConvertResult::NotText);
+  }
+  return ConvertResult::Converted;
+}
+
+}  // namespace
+
+ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
+  if (session == nullptr) {
+    ConvertSession own(options.sync);
+    own.m_sameFile = true;
+    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
+    return own.Finish() ? result : ConvertResult::OutputNotWritten;
+  }
+  UniqueFd in;
+  struct stat inputStat {};
+  if (const ConvertResult opened = OpenInput(folder, name, options, sink, in, inputStat); opened != ConvertResult::Converted) {
+    return opened;
   }
   if (options.overwrite && !IsWritableFile(in.get(), inputStat)) return Fail(sink, ConvertResult::ReadOnly);
 
@@ -147,14 +159,59 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
   }
   struct stat written {};
   const std::size_t bytes = ::fstat(out->fd(), &written) == 0 ? static_cast<std::size_t>(written.st_size) : 0;
+  if (report.changed) ++session->changedFiles;
   session->m_batch.Add(std::move(out), bytes,
-                       [&sink, session, inTheWay, shown = session->shownName.empty() ? name : session->shownName](
-                           const ReplacementFile& file, bool committed) {
+                       [&sink, session, inTheWay, changed = report.changed,
+                        shown = session->shownName.empty() ? name : session->shownName](const ReplacementFile& file,
+                                                                                        bool committed) {
                          if (committed) return;
+                         if (changed) --session->changedFiles;
                          session->m_laterFailure = true;
                          if (!session->m_sameFile) sink.BeginFile(shown);
                          Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay(file));
                        });
+  return ConvertResult::Converted;
+}
+
+ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, bool keepText, MessageSink& sink, FilePreview& preview) {
+  preview = {};
+  UniqueFd in;
+  struct stat inputStat {};
+  if (const ConvertResult opened = OpenInput(folder, name, options, sink, in, inputStat); opened != ConvertResult::Converted) {
+    return opened;
+  }
+  // The converted text goes to memory that belongs to no folder, or, when
+  // only whether it differs is asked, nowhere.
+  UniqueFd out(keepText ? ::memfd_create("zormin-preview", MFD_CLOEXEC)
+                        : ::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!out) return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
+  TextConvertOptions textOptions;
+  textOptions.encoding = options.encoding;
+  textOptions.lineEnds = options.lineEnds;
+  TextConvertReport report;
+  const StreamStatus status = ConvertText(in.get(), out.get(), mode, textOptions, &report);
+  const int error = errno;
+  switch (status) {
+    case StreamStatus::Ok: break;
+    case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
+    case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
+  }
+  preview.changed = report.changed;
+  if (!keepText || !report.changed) return ConvertResult::Converted;
+  // Both texts, read back from their starts.
+  const auto readAll = [](int fd, std::string& text) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+    char block[64 * 1024];
+    for (;;) {
+      const long n = ReadFull(fd, block, sizeof block);
+      if (n < 0) return false;
+      text.append(block, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof block) return true;
+    }
+  };
+  if (!readAll(in.get(), preview.original)) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+  if (!readAll(out.get(), preview.converted)) return Fail(sink, ConvertResult::OutputNotWritten, Errno(errno));
   return ConvertResult::Converted;
 }
 

@@ -68,6 +68,10 @@ class ConvertSession {
     return ok;
   }
 
+  // Files whose converted bytes differ from their own and were handed over
+  // (rewritten in place, or copied), less those whose replacement failed.
+  std::size_t changedFiles = 0;
+
  private:
   friend ConvertResult ConvertFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&, MessageSink&,
                                    ConvertSession*);
@@ -96,5 +100,22 @@ class ConvertSession {
 // one, the file is replaced before the call returns.
 ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
                           const ConvertOptions& options, MessageSink& sink, ConvertSession* session = nullptr);
+
+// What converting a file would give, found without writing anything.
+struct FilePreview {
+  bool changed = false;   // the converted bytes differ from the file's
+  std::string original;   // with `keepText`: the file's bytes
+  std::string converted;  // with `keepText`: the bytes a conversion writes
+};
+
+// Converts `name` in `folder` in memory: the file is opened and checked as
+// ConvertFile opens and checks it (never through a link, a regular file, text
+// unless `options.skipBinary` is off), and a failure to open or read it is
+// shown the same way, but nothing is created, written, locked or removed, in
+// the folder or anywhere else. Converted: `preview` holds the answer. What
+// only writing can find out (a read-only file, a subfolder that cannot be
+// made, a full disk) is not foreseen.
+ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, bool keepText, MessageSink& sink, FilePreview& preview);
 
 }  // namespace zormin

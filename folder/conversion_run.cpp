@@ -68,7 +68,7 @@ FolderLock TakeFolder(const OpenFolder& folder, MessageSink& sink) {
 }
 
 ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOptions& options, FileList& list,
-                                  MessageSink& sink) {
+                                  MessageSink& sink, RunCounts* counts) {
   const bool lower = options.mode == CaseMode::Lower;
   sink.BeginFile({});
   if (folder.empty()) {
@@ -80,6 +80,18 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   // The subfolder, opened (and made) for the first copy, then kept; the
   // replacements, made durable together.
   ConvertSession session(options.sync);
+  RunCounts ownCounts;
+  // Adds the figures of this run once it is over, however it ends.
+  struct AddCounts {
+    RunCounts* to;
+    RunCounts& from;
+    ConvertSession& session;
+    ~AddCounts() {
+      if (to == nullptr) return;
+      to->lookedAt += from.lookedAt;
+      to->changed += session.changedFiles;
+    }
+  } addCounts{counts, ownCounts, session};
 
   if (options.allFiles) {
     if (options.fileType == "*.*" &&
@@ -97,6 +109,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
         DropUnusedSubFolder(folder, options, made);
         return ConversionOutcome::Cancelled;
       }
+      ++ownCounts.lookedAt;
       if (!Convert(folder, options, name, session, sink)) failed = true;
     }
     if (!session.Finish()) failed = true;
@@ -118,6 +131,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   }
   bool made = false;
   if (!PrepareSubFolder(folder, options, made, sink)) return ConversionOutcome::Failed;
+  ++ownCounts.lookedAt;
   const bool converted = Convert(folder, options, name, session, sink) && session.Finish();
   DropUnusedSubFolder(folder, options, made);
   if (!converted) return ConversionOutcome::Failed;

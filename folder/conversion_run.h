@@ -46,8 +46,9 @@ enum class ConversionOutcome {
 // none selected yet). The folder is held for the whole run (OpenFolder::Lock):
 // while another run holds it, this one says so and touches nothing. The list
 // is neither refreshed nor is its selection changed.
+// `counts`, when given, gets the files tried and changed added to it.
 ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOptions& options, FileList& list,
-                                  MessageSink& sink);
+                                  MessageSink& sink, RunCounts* counts = nullptr);
 
 // Takes `folder` for a run, or says why not (another run holds it): the
 // message is shown and the lock comes back empty. A folder that is not open

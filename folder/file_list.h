@@ -47,6 +47,12 @@ class VectorFileList : public FileList {
   long m_selected = -1;
 };
 
+// What a run over a list did, for the command line's closing figures.
+struct RunCounts {
+  std::size_t lookedAt = 0;  // files tried
+  std::size_t changed = 0;   // files whose text (or name) was changed
+};
+
 // Whether `name` matches the file type `pattern`: '*' stands for any run of
 // characters, '?' for exactly one (a UTF-8 sequence counts as one character,
 // any other byte as one), and letters match in either case (ASCII only).

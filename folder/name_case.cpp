@@ -226,7 +226,9 @@ bool RenameNoReplace(int folderFd, const std::string& from, const std::string& t
 }
 
 NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const NameCaseOptions& options, FileList& list,
-                               MessageSink& sink) {
+                               MessageSink& sink, RunCounts* counts) {
+  RunCounts ignored;
+  RunCounts& count = counts != nullptr ? *counts : ignored;
   sink.BeginFile({});
   if (folder.empty()) {
     sink.ShowMessage(text::kNoFolder, MessageButtons::Ok, MessageIcon::Error);
@@ -268,7 +270,10 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
       outcome = NameCaseOutcome::NothingSelected;
     } else {
       sink.BeginFile(name);
-      if (!RenameEntry(fd, name, mode, ec, inTheWay)) {
+      ++count.lookedAt;
+      if (RenameEntry(fd, name, mode, ec, inTheWay)) {
+        if (MapNameCase(name, mode) != name) ++count.changed;
+      } else {
         tellCause();
         sink.ShowMessage(WithName(text::kRenameFailed, name), MessageButtons::Ok, MessageIcon::Exclamation);
         outcome = NameCaseOutcome::Failed;
@@ -285,7 +290,11 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
       sink.BeginFile(name);
       // The file reported above stays where it is until its user decides.
       if (leftover == Leftover::Left && name == kRenameTempName) continue;
-      if (RenameEntry(fd, name, mode, ec, inTheWay)) continue;
+      ++count.lookedAt;
+      if (RenameEntry(fd, name, mode, ec, inTheWay)) {
+        if (MapNameCase(name, mode) != name) ++count.changed;
+        continue;
+      }
       outcome = NameCaseOutcome::Failed;
       tellCause();
       if (sink.ShowMessage(WithName(text::kRenameFailedStop, name), MessageButtons::YesNo, MessageIcon::Exclamation) ==

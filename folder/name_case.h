@@ -66,7 +66,8 @@ bool RenameByLink(int folderFd, const std::string& from, const std::string& to, 
 // under the temporary name but by a kill; a file so left (and marked) gets its
 // listed name back first. Afterwards the list is rebuilt and the entry at the
 // position selected before is selected again (none if there is none there).
+// `counts`, when given, gets the files tried and renamed added to it.
 NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const NameCaseOptions& options, FileList& list,
-                               MessageSink& sink);
+                               MessageSink& sink, RunCounts* counts = nullptr);
 
 }  // namespace zormin
