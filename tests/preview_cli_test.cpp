@@ -1,0 +1,316 @@
+// zormin-cli --check, --diff, --dry-run, --stats and --recursive, run as a
+// user runs them: what they print, their exit status, and a tree that the
+// looks at the work leave exactly as it was.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli_text.h"
+#include "core/texts.h"
+#include "test_util.h"
+
+namespace zormin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::ReadFileBytes;
+using testing::RunProcess;
+using testing::WriteFileBytes;
+
+// Everything a look at the work must leave alone: each entry's kind, mode,
+// times, bytes or link target. A folder's times change when a name is made
+// in it, even one taken away again, as a temporary file would be.
+std::map<std::string, std::string> Snapshot(const fs::path& top) {
+  std::map<std::string, std::string> entries;
+  std::vector<fs::path> pending{top};
+  while (!pending.empty()) {
+    const fs::path at = pending.back();
+    pending.pop_back();
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0) continue;
+    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_nsec) + " ";
+    if (S_ISLNK(st.st_mode)) {
+      what += fs::read_symlink(at).native();
+    } else if (S_ISDIR(st.st_mode)) {
+      for (const auto& entry : fs::directory_iterator(at)) pending.push_back(entry.path());
+    } else if ((st.st_mode & 0444) != 0) {
+      what += ReadFileBytes(at);
+    }
+    entries[fs::relative(at, top).native()] = what;
+  }
+  return entries;
+}
+
+constexpr std::string_view kInCase = "<html>\n<body class=a>In case</body>\n</html>\n";
+constexpr std::string_view kOutOfCase = "<HTML>\n<Body Class=a>Out of case</Body>\n</HTML>\n";
+// Shift_JIS: the second byte of 0x83 0x41 looks like 'A' and is no letter.
+constexpr std::string_view kShiftJis = "<P>\x83\x41\x83\x5C</P>\r\n<p>ok</p>\r\n";
+
+class PreviewCliTest : public testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    // The unreadable file is unreadable to root too only through another
+    // user: as root the command line runs as nobody, who may read the rest.
+    if (testing::IsRoot()) {
+      if (RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/true"}).exitCode != 0) {
+        GTEST_SKIP() << "setpriv cannot change user here";
+      }
+      m_asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    fs::permissions(dir(), fs::perms(0755));
+    web = dir() / "web";
+    fs::create_directory(web);
+    WriteFileBytes(web / "in.htm", kInCase);
+    WriteFileBytes(web / "out.htm", kOutOfCase);
+    WriteFileBytes(web / "sjis.htm", kShiftJis);
+    WriteFileBytes(web / "locked.htm", "<B>x</B>\n");
+    fs::permissions(web / "locked.htm", fs::perms::none);
+  }
+
+  // zormin-cli with `args`, in the temporary folder.
+  testing::ProcessResult Cli(std::vector<std::string> args) {
+    std::vector<std::string> argv = m_asUser;
+    argv.push_back(ZORMIN_CLI);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, {}, dir());
+  }
+
+  fs::path web;
+
+ private:
+  std::vector<std::string> m_asUser;
+};
+
+std::string Failure(std::string_view name) {
+  return "zormin-cli: " + std::string(name) + ": " + testing::CliText(text::kInputNotOpened) + " (" +
+         std::strerror(EACCES) + ")";
+}
+
+TEST_F(PreviewCliTest, CheckNamesWhatWouldChange) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    bool lockedFails;
+  };
+  const Case cases[] = {
+      {{"tags", "--lower", "--check", "web/in.htm"}, 0, "", false},
+      {{"tags", "--upper", "--check", "web/in.htm", "web/out.htm"}, 1, "web/in.htm\nweb/out.htm\n", false},
+      {{"tags", "--lower", "--check", "web/in.htm", "web/out.htm", "web/sjis.htm"}, 1, "web/out.htm\nweb/sjis.htm\n",
+       false},
+      {{"tags", "--lower", "--check", "--subfolder", "New", "web/in.htm"}, 0, "", false},
+      {{"tags", "--lower", "--check", "web/locked.htm", "web/in.htm"}, 1, "", true},
+      {{"run", "--lower", "--all", "--check", "web"}, 1, "out.htm\nsjis.htm\n", true},
+      {{"run", "--lower", "--file", "in.htm", "--check", "web"}, 0, "", false},
+      {{"run", "--upper", "--file", "in.htm", "--check", "--line-ends", "crlf", "web"}, 1, "in.htm\n", false},
+      {{"run", "--lower", "--file", "in.htm", "--check", "--line-ends", "crlf", "web"}, 1, "in.htm\n", false},
+      {{"run", "--lower", "--all", "--type", "*.*", "--check", "web"}, 1, "out.htm\nsjis.htm\n", true},
+      {{"tags", "--check", "web/in.htm"}, 2, "", false},
+      {{"tags", "--lower", "--check"}, 2, "", false},
+      {{"run", "--lower", "--all", "--check", "--dry-run", "web"}, 2, "", false},
+      {{"run", "--lower", "--all", "--color=sometimes", "--diff", "web"}, 2, "", false},
+      {{"names", "--lower", "--all", "--check", "web"}, 2, "", false},
+  };
+  const auto before = Snapshot(dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto result = Cli(c.args);
+    EXPECT_EQ(result.exitCode, c.status) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    const bool named = result.err.find(Failure(c.args[0] == "tags" ? "web/locked.htm" : "locked.htm")) != std::string::npos;
+    EXPECT_EQ(named, c.lockedFails) << result.err;
+    // --check always closes with its figures; the question of "*.*" is not asked.
+    if (c.status != 2) {
+      EXPECT_NE(result.err.find("files looked at: "), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(result.err.find("--yes"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Snapshot(dir()), before);
+  EXPECT_EQ(Cli({"run", "--lower", "--all", "--check", "--quiet", "web"}).err, Failure("locked.htm") + "\n");
+  EXPECT_NE(Cli({"run", "--lower", "--all", "--check", "web"}).err.find("files looked at: 4, would change: 2"),
+            std::string::npos);
+}
+
+TEST_F(PreviewCliTest, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"run", "--lower", "--all", "--dry-run", "web"}, 1, "out.htm\nsjis.htm\n"},
+      {{"run", "--upper", "--file", "in.htm", "-n", "web"}, 0, "in.htm\n"},
+      {{"run", "--lower", "--file", "in.htm", "-n", "web"}, 0, ""},
+      {{"run", "--lower", "--all", "-n", "--subfolder", "New", "web"},
+       1,
+       "in.htm -> New/in.htm\nout.htm -> New/out.htm\nsjis.htm -> New/sjis.htm\n"},
+      // The question a real run asks about "*.*" is not asked.
+      {{"run", "--lower", "--all", "-n", "--type", "*.*", "web"}, 1, "out.htm\nsjis.htm\n"},
+      {{"names", "--upper", "--all", "-n", "web"},
+       0,
+       "in.htm -> IN.HTM\nlocked.htm -> LOCKED.HTM\nout.htm -> OUT.HTM\nsjis.htm -> SJIS.HTM\n"},
+      {{"names", "--lower", "--all", "-n", "web"}, 0, ""},
+      {{"names", "--upper", "--all", "-n", "--type", "*.txt", "web"}, 1, ""},
+      {{"tags", "--lower", "-n", "web/in.htm"}, 2, ""},
+  };
+  const auto before = Snapshot(dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto result = Cli(c.args);
+    EXPECT_EQ(result.exitCode, c.status) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err.find("--yes"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Snapshot(dir()), before);
+  const auto stats = Cli({"names", "--upper", "--all", "-n", "--stats", "web"});
+  EXPECT_NE(stats.err.find("files looked at: 4, names to rewrite: 4"), std::string::npos) << stats.err;
+}
+
+// The diff of a folder, applied by patch to a copy, gives what a real run
+// writes, byte for byte, with either line ends and in either case.
+TEST_F(PreviewCliTest, DiffPatchedOntoACopyIsTheRun) {
+  const fs::path tree = dir() / "tree";
+  fs::create_directories(tree / "sub");
+  std::string longText;
+  for (int i = 1; i <= 40; ++i) {
+    longText += (i % 9 == 0 || i == 12) ? "<Td>" + std::to_string(i) + "</Td>\n" : "row " + std::to_string(i) + "\n";
+  }
+  const std::map<std::string, std::string> files = {
+      {"in.htm", std::string(kInCase)},
+      {"out.htm", std::string(kOutOfCase)},
+      {"sjis.htm", std::string(kShiftJis)},
+      {"long.htm", longText},
+      {"noend.htm", "<Html>\r\n<BR>last line without an end"},
+      {"endtag.htm", "text\n<A\nHREF=x>"},
+      {"lone-cr.htm", "<P>a\rb</P>\n\n<i>\n"},
+      {"sub/deep.htm", "<!DOCTYPE html>\n<SCRIPT>\n</SCRIPT>\n<B>b</B>"},
+  };
+  for (const auto& [name, bytes] : files) WriteFileBytes(tree / name, bytes);
+
+  const std::vector<std::vector<std::string>> options = {
+      {"--lower"}, {"--upper"}, {"--lower", "--line-ends", "crlf"}, {"--upper", "--line-ends", "crlf"}};
+  for (const auto& option : options) {
+    SCOPED_TRACE(::testing::PrintToString(option));
+    const fs::path patched = dir() / "patched", converted = dir() / "converted";
+    fs::remove_all(patched);
+    fs::remove_all(converted);
+    fs::copy(tree, patched, fs::copy_options::recursive);
+    fs::copy(tree, converted, fs::copy_options::recursive);
+
+    std::vector<std::string> args = {"run", "--all", "-r", "--diff", "tree"};
+    args.insert(args.begin() + 1, option.begin(), option.end());
+    const auto before = Snapshot(tree);
+    const auto diff = Cli(args);
+    ASSERT_EQ(diff.exitCode, 0) << diff.err;
+    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(diff.out.find('\033'), std::string::npos);  // no colour off a terminal
+    const auto patch = RunProcess({"/usr/bin/patch", "-p1", "--batch", "--silent"}, diff.out, patched);
+    ASSERT_EQ(patch.exitCode, 0) << patch.out << patch.err << diff.out;
+
+    args = {"run", "--all", "-r", "--no-sync", "converted"};
+    args.insert(args.begin() + 1, option.begin(), option.end());
+    const auto run = RunProcess([&] {
+      std::vector<std::string> argv{ZORMIN_CLI};
+      argv.insert(argv.end(), args.begin(), args.end());
+      return argv;
+    }(), {}, dir());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& [name, bytes] : files) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadFileBytes(patched / name), ReadFileBytes(converted / name));
+    }
+  }
+
+  // The same diff on a terminal's terms: coloured as git colours it.
+  const auto colored = Cli({"run", "--lower", "--file", "out.htm", "--diff", "--color=always", "tree"});
+  EXPECT_EQ(colored.exitCode, 0) << colored.err;
+  EXPECT_NE(colored.out.find("\033[1m--- a/out.htm\033[m\n\033[1m+++ b/out.htm\033[m\n\033[36m@@ -1,3 +1,3 @@\033[m\n"
+                             "\033[31m-<HTML>\033[m\n"),
+            std::string::npos)
+      << colored.out;
+  // --check with --diff: the diff instead of the names, the status of --check.
+  const auto checked = Cli({"tags", "--lower", "--check", "--diff", "tree/in.htm", "tree/out.htm"});
+  EXPECT_EQ(checked.exitCode, 1);
+  EXPECT_EQ(checked.out.rfind("--- a/tree/out.htm\n+++ b/tree/out.htm\n@@ -1,3 +1,3 @@\n-<HTML>\n", 0), 0u)
+      << checked.out;
+}
+
+// A tree of three levels with a link to a folder outside it and the copies'
+// subfolder: every folder is worked in by the rules of the top one.
+TEST_F(PreviewCliTest, RecursiveWorksInEveryFolderButLinksAndTheCopies) {
+  const fs::path top = dir() / "site", outside = dir() / "outside";
+  fs::create_directories(top / "sub" / "deep");
+  fs::create_directories(top / "New");
+  fs::create_directories(outside);
+  WriteFileBytes(top / "a.htm", "<A>a</A>\n");
+  WriteFileBytes(top / "sub" / "b.htm", "<B>b</B>\n");
+  WriteFileBytes(top / "sub" / "deep" / "c.htm", "<I>c</I>\n");
+  WriteFileBytes(top / "New" / "old.htm", "<U>old copy</U>\n");
+  WriteFileBytes(outside / "o.htm", "<O>o</O>\n");
+  fs::create_directory_symlink("../outside", top / "link");
+
+  const auto list = Cli({"list", "-r", "site"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, "a.htm\nNew/old.htm\nsub/b.htm\nsub/deep/c.htm\n");
+  EXPECT_EQ(Cli({"list", "--recursive", "-0", "site"}).out, "a.htm\0New/old.htm\0sub/b.htm\0sub/deep/c.htm\0"s);
+  const auto check = Cli({"run", "--lower", "--all", "-r", "--check", "--subfolder", "New", "site"});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_EQ(check.out, "a.htm\nsub/b.htm\nsub/deep/c.htm\n");
+  EXPECT_EQ(Cli({"run", "--lower", "--file", "a.htm", "-r", "site"}).exitCode, 2);
+
+  // Copies go into New/ beside each folder's files; the New/ of the top is
+  // not gone into, and the link is not followed.
+  const auto copies = RunProcess({ZORMIN_CLI, "run", "--lower", "--all", "-r", "--subfolder", "New", "--stats", "site"},
+                                 {}, dir());
+  EXPECT_EQ(copies.exitCode, 0) << copies.err;
+  EXPECT_NE(copies.err.find("files looked at: 3, changed: 3"), std::string::npos) << copies.err;
+  EXPECT_EQ(ReadFileBytes(top / "New" / "a.htm"), "<a>a</a>\n");
+  EXPECT_EQ(ReadFileBytes(top / "sub" / "New" / "b.htm"), "<b>b</b>\n");
+  EXPECT_EQ(ReadFileBytes(top / "sub" / "deep" / "New" / "c.htm"), "<i>c</i>\n");
+  EXPECT_EQ(ReadFileBytes(top / "New" / "old.htm"), "<U>old copy</U>\n");
+  EXPECT_FALSE(fs::exists(top / "New" / "New"));
+  EXPECT_EQ(ReadFileBytes(top / "a.htm"), "<A>a</A>\n");
+  EXPECT_FALSE(fs::exists(outside / "New"));
+
+  // A folder held by another run is said, with its path from the top, and
+  // the rest of the tree is converted.
+  const int held = open((top / "sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const auto busy = RunProcess({ZORMIN_CLI, "run", "--lower", "--all", "-r", "site"}, {}, dir());
+  close(held);
+  EXPECT_EQ(busy.exitCode, 1);
+  EXPECT_EQ(busy.err, "zormin-cli: sub/: " + testing::CliText(text::kFolderBusy) + "\n");
+  EXPECT_EQ(ReadFileBytes(top / "a.htm"), "<a>a</a>\n");
+  EXPECT_EQ(ReadFileBytes(top / "sub" / "b.htm"), "<B>b</B>\n");
+  EXPECT_EQ(ReadFileBytes(top / "sub" / "deep" / "c.htm"), "<i>c</i>\n");
+  EXPECT_EQ(ReadFileBytes(top / "New" / "old.htm"), "<u>old copy</u>\n");
+  EXPECT_EQ(ReadFileBytes(outside / "o.htm"), "<O>o</O>\n");
+
+  const auto names = RunProcess({ZORMIN_CLI, "names", "--upper", "--all", "-r", "site"}, {}, dir());
+  EXPECT_EQ(names.exitCode, 0) << names.err;
+  EXPECT_TRUE(fs::exists(top / "sub" / "deep" / "C.HTM"));
+  EXPECT_TRUE(fs::exists(top / "sub" / "B.HTM"));
+  EXPECT_TRUE(fs::exists(outside / "o.htm"));
+
+  // A subfolder that cannot be opened is said, and the rest goes on.
+  fs::permissions(top / "sub" / "deep", fs::perms::none);
+  const auto unread = Cli({"list", "-r", "site"});
+  EXPECT_EQ(unread.exitCode, 1);
+  EXPECT_EQ(unread.out, "A.HTM\nNew/A.HTM\nNew/OLD.HTM\nsub/B.HTM\nsub/New/B.HTM\n");
+  EXPECT_EQ(unread.err, "zormin-cli: sub/deep/: " + std::string(std::strerror(EACCES)) + "\n");
+}
+
+}  // namespace
+}  // namespace zormin
