@@ -25,19 +25,21 @@ constexpr const char* kTagsUsage = N_(
     "      Converts standard input to standard output.\n"
     "  zormin-cli tags --upper|--lower [--subfolder NAME] [--encoding E]\n"
     "                  [--line-ends L] [--force] [--follow-symlinks]\n"
-    "                  [--no-sync] [--quiet] FILE...\n"
+    "                  [--no-sync] [--check] [--diff] [--color[=WHEN]] [--stats]\n"
+    "                  [--quiet] FILE...\n"
     "      Converts each FILE in place, or into NAME/ beside it.\n");
 constexpr const char* kListUsage = N_(
-    "  zormin-cli list [--type PATTERN] [--null] FOLDER\n"
+    "  zormin-cli list [--type PATTERN] [--null] [--recursive] FOLDER\n"
     "      Lists the files of FOLDER that match PATTERN (default \"*.htm\").\n");
 constexpr const char* kRunUsage = N_(
     "  zormin-cli run --upper|--lower --all|--file NAME [--type PATTERN]\n"
     "                 [--subfolder NAME] [--encoding E] [--line-ends L] [--force]\n"
-    "                 [--no-sync] [--yes] [--quiet] FOLDER\n"
+    "                 [--no-sync] [--check] [--diff] [--color[=WHEN]] [--dry-run]\n"
+    "                 [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
     "      Converts the tags of the listed file NAME, or of every listed file.\n");
 constexpr const char* kNamesUsage = N_(
     "  zormin-cli names --upper|--lower --all|--file NAME [--type PATTERN]\n"
-    "                   [--yes] [--quiet] FOLDER\n"
+    "                   [--dry-run] [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
     "      Renames the listed file NAME, or every listed file, to an upper- or\n"
     "      lower-case name.\n");
 constexpr const char* kAbout = N_(
@@ -70,6 +72,14 @@ constexpr const char* kTagsOptions = N_(
     "                 it a link is refused. Another user's link is never followed.\n"
     "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
     "                 power cut a file may be empty. For scratch copies.\n"
+    "  --check        Write nothing; print the name of each FILE that would\n"
+    "                 change. Exit status 0 when none would, 1 when some would\n"
+    "                 or a FILE could not be looked at.\n"
+    "  --diff         Write nothing; print the change of each FILE that would\n"
+    "                 change as a unified diff (diff -u), for patch -p1.\n"
+    "  --color[=WHEN] Colour the diff: auto (default, on a terminal), always,\n"
+    "                 never.\n"
+    "  --stats        End with the files looked at and the files changed.\n"
     "  --quiet, -q    No progress line over several FILEs; failures are still\n"
     "                 reported. The progress line is shown on a terminal only.\n");
 constexpr const char* kListOptions = N_(
@@ -78,7 +88,9 @@ constexpr const char* kListOptions = N_(
     "                 \"*.html\"; quote it, so that the shell does not put file\n"
     "                 names in its place.\n"
     "  --null, -0     End each name with a NUL byte, not a line feed, and print it\n"
-    "                 as it is.\n");
+    "                 as it is.\n"
+    "  --recursive, -r  List the files of every folder below FOLDER too, as\n"
+    "                 sub/NAME; links to folders are not followed.\n");
 constexpr const char* kRunOptions = N_(
     "Options:\n"
     "  --upper, --lower  The case the tags are given.\n"
@@ -101,6 +113,19 @@ constexpr const char* kRunOptions = N_(
     "                 not use in its first 32 KiB (an image, say) is skipped.\n"
     "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
     "                 power cut a file may be empty. For scratch copies.\n"
+    "  --check        Write nothing; print the name of each file that would\n"
+    "                 change. Exit status 0 when none would, 1 when some would\n"
+    "                 or a file could not be looked at.\n"
+    "  --diff         Write nothing; print the change of each file that would\n"
+    "                 change as a unified diff (diff -u), for patch -p1 in FOLDER.\n"
+    "  --color[=WHEN] Colour the diff: auto (default, on a terminal), always,\n"
+    "                 never.\n"
+    "  --dry-run, -n  Write nothing; print each file that would be rewritten, or\n"
+    "                 each copy as NAME -> SUBFOLDER/NAME. Asks no question.\n"
+    "  --stats        End with the files looked at and the files changed.\n"
+    "  --recursive, -r  Do the same in every folder below FOLDER, each with its\n"
+    "                 own lock and subfolder; links are not followed, and no\n"
+    "                 folder named as the --subfolder is gone into.\n"
     "  --yes          Convert with type \"*.*\" without asking whether every file\n"
     "                 is an HTML file.\n"
     "  --quiet, -q    No progress line and no closing message; failures are still\n"
@@ -113,6 +138,11 @@ constexpr const char* kNamesOptions = N_(
     "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
     "                 \"*.html\"; quote it, so that the shell does not put file\n"
     "                 names in its place.\n"
+    "  --dry-run, -n  Rename nothing; print OLD -> NEW for each file whose name\n"
+    "                 would change. Asks no question.\n"
+    "  --stats        End with the files looked at and the names rewritten.\n"
+    "  --recursive, -r  Do the same in every folder below FOLDER; links are not\n"
+    "                 followed.\n"
     "  --yes          Go on after a rename that failed, without asking.\n"
     "  --quiet, -q    No progress line and no closing message; failures are still\n"
     "                 reported. The progress line is shown on a terminal only.\n");
@@ -124,8 +154,8 @@ constexpr const char* kMessagesAndStatus = N_(
     "\n"
     "Exit status: 0 when all went well; 1 when some file failed or was skipped,\n"
     "the folder could not be read whole, or for run and names when nothing was\n"
-    "done (no file listed or selected, a question answered No); 2 for a usage\n"
-    "error.\n");
+    "done (no file listed or selected, a question answered No), and with --check\n"
+    "when some file would change; 2 for a usage error.\n");
 
 }  // namespace
 

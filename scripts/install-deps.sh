@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build and test, where missing.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev strace util-linux mount)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev strace util-linux mount patch)
 # Checks of the installed tree and of the Debian package.
 packages+=(lintian desktop-file-utils appstream man-db dpkg-dev file)
 # A FAT image, which folds case, for the file-name tests (kernel vfat or FUSE).
