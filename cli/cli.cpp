@@ -25,7 +25,7 @@ constexpr const char* kTagsUsage = N_(
     "      Converts standard input to standard output.\n"
     "  zormin-cli tags --upper|--lower [--subfolder NAME] [--encoding E]\n"
     "                  [--line-ends L] [--force] [--follow-symlinks]\n"
-    "                  [--no-sync] [--check] [--diff] [--color[=WHEN]] [--stats]\n"
+    "                  [--no-sync] [--check] [--diff] [--color=WHEN] [--stats]\n"
     "                  [--quiet] FILE...\n"
     "      Converts each FILE in place, or into NAME/ beside it.\n");
 constexpr const char* kListUsage = N_(
@@ -34,7 +34,7 @@ constexpr const char* kListUsage = N_(
 constexpr const char* kRunUsage = N_(
     "  zormin-cli run --upper|--lower --all|--file NAME [--type PATTERN]\n"
     "                 [--subfolder NAME] [--encoding E] [--line-ends L] [--force]\n"
-    "                 [--no-sync] [--check] [--diff] [--color[=WHEN]] [--dry-run]\n"
+    "                 [--no-sync] [--check] [--diff] [--color=WHEN] [--dry-run]\n"
     "                 [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
     "      Converts the tags of the listed file NAME, or of every listed file.\n");
 constexpr const char* kNamesUsage = N_(
@@ -77,7 +77,7 @@ constexpr const char* kTagsOptions = N_(
     "                 or a FILE could not be looked at.\n"
     "  --diff         Write nothing; print the change of each FILE that would\n"
     "                 change as a unified diff (diff -u), for patch -p1.\n"
-    "  --color[=WHEN] Colour the diff: auto (default, on a terminal), always,\n"
+    "  --color=WHEN   Colour the diff: auto (default, on a terminal), always,\n"
     "                 never.\n"
     "  --stats        End with the files looked at and the files changed.\n"
     "  --quiet, -q    No progress line over several FILEs; failures are still\n"
@@ -118,7 +118,7 @@ constexpr const char* kRunOptions = N_(
     "                 or a file could not be looked at.\n"
     "  --diff         Write nothing; print the change of each file that would\n"
     "                 change as a unified diff (diff -u), for patch -p1 in FOLDER.\n"
-    "  --color[=WHEN] Colour the diff: auto (default, on a terminal), always,\n"
+    "  --color=WHEN   Colour the diff: auto (default, on a terminal), always,\n"
     "                 never.\n"
     "  --dry-run, -n  Write nothing; print each file that would be rewritten, or\n"
     "                 each copy as NAME -> SUBFOLDER/NAME. Asks no question.\n"
