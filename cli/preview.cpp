@@ -70,7 +70,9 @@ void PreviewPrinter::File(std::string_view shown, const FilePreview& preview, st
   if (preview.changed) ++m_counts.changed;
   if (m_choice.diff) {
     if (preview.changed) {
-      const std::string name(shown);
+      // As every name the command line prints: a control character in it
+      // could end the line early or command the terminal.
+      const std::string name = ShowName(shown);
       Out(UnifiedDiff(preview.original, preview.converted, "a/" + name, "b/" + name, m_colors));
     }
   } else if (m_choice.check) {
