@@ -312,5 +312,32 @@ TEST_F(PreviewCliTest, RecursiveWorksInEveryFolderButLinksAndTheCopies) {
   EXPECT_EQ(unread.err, "zormin-cli: sub/deep/: " + std::string(std::strerror(EACCES)) + "\n");
 }
 
+// On a terminal the progress line counts the files of the whole tree, and
+// the diff is coloured unless --color=never.
+TEST_F(PreviewCliTest, OnATerminalTheProgressCountsTheTree) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed";
+  const fs::path top = dir() / "site";
+  fs::create_directories(top / "sub" / "deep");
+  WriteFileBytes(top / "a.htm", "<A>a</A>\n");
+  WriteFileBytes(top / "sub" / "b.htm", "<B>b</B>\n");
+  WriteFileBytes(top / "sub" / "deep" / "c.htm", "<I>c</I>\n");
+  const std::string cli = ZORMIN_CLI;
+  const auto onTerminal = [&](const std::string& command) {
+    return RunProcess({"/usr/bin/script", "-qec", cli + " " + command, "/dev/null"}, {}, dir());
+  };
+  const auto diff = onTerminal("run --lower --all -r --diff site");
+  EXPECT_NE(diff.out.find("\033[31m-<B>b</B>\033[m"), std::string::npos) << ::testing::PrintToString(diff.out);
+  EXPECT_EQ(onTerminal("run --lower --all -r --diff --color=never site").out.find("\033[3"), std::string::npos);
+
+  const auto run = onTerminal("run --lower --all -r site");
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::size_t at = 0;
+  for (const char* shown : {"\r0/3 a.htm\033[K", "\r1/3 sub/b.htm\033[K", "\r2/3 sub/deep/c.htm\033[K"}) {
+    at = run.out.find(shown, at);
+    EXPECT_NE(at, std::string::npos) << shown << ": " << ::testing::PrintToString(run.out);
+  }
+  EXPECT_EQ(ReadFileBytes(top / "sub" / "deep" / "c.htm"), "<i>c</i>\n");
+}
+
 }  // namespace
 }  // namespace zormin
