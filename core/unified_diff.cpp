@@ -81,10 +81,11 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
       continue;
     }
     // A hunk runs from the first change, with its context, to the last change
-    // whose next change is more than two contexts away.
+    // that is followed by more unchanged lines than two contexts hold: where
+    // the two contexts would meet or touch, the hunks are one.
     const std::size_t first = i >= kContext ? i - kContext : 0;
     std::size_t lastChange = i;
-    for (std::size_t j = i + 1; j < count && j <= lastChange + 2 * kContext; ++j) {
+    for (std::size_t j = i + 1; j < count && j <= lastChange + 2 * kContext + 1; ++j) {
       if (differs(j)) lastChange = j;
     }
     const std::size_t end = std::min(count, lastChange + 1 + kContext);
