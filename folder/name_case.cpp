@@ -101,11 +101,16 @@ bool RenameEntry(int folderFd, const std::string& name, CaseMode mode, std::erro
   if (!IsBareName(name)) return Fail(ec, EINVAL);
   const std::string newName = MapNameCase(name, mode);
   if (newName == name) return true;
-  if (RenameNoReplace(folderFd, name, newName, ec)) return true;
-  if (ec.value() != EEXIST) return false;
+  // The file itself under the new name is asked for before the no-replace
+  // rename, which could only be refused: after such a refusal a FAT file
+  // system served through FUSE was seen to hang on the next rename there.
   if (!FoundItself(folderFd, name, newName)) {
-    inTheWay = newName;
-    return false;
+    if (RenameNoReplace(folderFd, name, newName, ec)) return true;
+    if (ec.value() != EEXIST) return false;
+    if (!FoundItself(folderFd, name, newName)) {
+      inTheWay = newName;
+      return false;
+    }
   }
   bool whole = false;
   if (::renameat(folderFd, name.c_str(), folderFd, newName.c_str()) == 0 && HasEntry(folderFd, newName, whole)) {

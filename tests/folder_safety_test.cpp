@@ -87,12 +87,14 @@ class FolderSafetyTest : public testing::TempDirTest {
 // The file is swapped for a link to a file outside the folder as soon as the
 // conversion opens it; the folder is swapped for a link to another folder as
 // soon as a renaming has read it. Neither the outside file nor the other
-// folder may change, in any of 100 tries each.
+// folder may change, in 100 swaps of each. A swap comes too late where the
+// program ends before the watcher sees it (a loaded machine): such rounds do
+// not count, and more are run.
 TEST_F(FolderSafetyTest, NamesSwappedForLinksMidWayWinNothing) {
   const fs::path secret = dir() / "secret.htm";
   const fs::path other = Make(dir() / "other");
   int fileWins = 0, folderWins = 0, fileSwaps = 0, folderSwaps = 0;
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 400 && (fileSwaps < 100 || folderSwaps < 100); ++round) {
     WriteFileBytes(secret, kSecret);
     const fs::path web = dir() / "web";
     fs::remove_all(web);
@@ -128,8 +130,8 @@ TEST_F(FolderSafetyTest, NamesSwappedForLinksMidWayWinNothing) {
   EXPECT_EQ(fileWins, 0);
   EXPECT_EQ(folderWins, 0);
   // The swaps did happen, or the test proves nothing.
-  EXPECT_GT(fileSwaps, 50);
-  EXPECT_GT(folderSwaps, 50);
+  EXPECT_GE(fileSwaps, 100);
+  EXPECT_GE(folderSwaps, 100);
 }
 
 // Links: listed when they lead to a regular file, refused by a conversion
