@@ -28,6 +28,7 @@ int RunTags(Args args) {
   bool quiet = false;
   bool followLinks = false;
   bool sync = true;
+  unsigned jobs = 0;  // 0: one a processor
   std::vector<std::string> files;
   bool optionsEnded = false;
   PreviewChoice preview;
@@ -58,6 +59,8 @@ int RunTags(Args args) {
       followLinks = true;
     } else if (word == "--no-sync") {
       sync = false;
+    } else if (IsOption(word, "--jobs")) {
+      if (!TakeJobs(args, word, jobs)) return kExitUsage;
     } else if (IsOption(word, "--line-ends")) {
       if (!TakeLineEnds(args, word, lineEnds)) return kExitUsage;
     } else if (IsOption(word, "--encoding")) {
@@ -186,6 +189,15 @@ int RunTags(Args args) {
   ConvertSession session(sync);
   PreviewPrinter printer(preview, sink);
   std::size_t lookedAt = 0;
+  // Files rewritten in place are converted side by side; a look at the work
+  // and copies into subfolders (made as their first file comes) go one by one.
+  std::vector<ListConversion::File> listed(files.size());
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    listed[index] = {&folders[places[index].folder].folder, places[index].name,
+                     places[index].refused || files[index].empty()};
+  }
+  const bool sideBySide = !preview.WritesNothing() && !subFolder;
+  ListConversion conversion(std::move(listed), *mode, options, session, sideBySide ? jobs : 1);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
     if (files.size() > 1) sink.ContinueRun(index, files.size(), file);
@@ -219,10 +231,9 @@ int RunTags(Args args) {
       }
     }
     session.shownName = file;
-    if (ConvertFile(held.folder, places[index].name, *mode, options, sink, &session) != ConvertResult::Converted) {
-      status = kExitFailed;
-    }
+    if (conversion.Take(index, sink) != ConvertResult::Converted) status = kExitFailed;
   }
+  conversion.Stop();
   if (!session.Finish()) status = kExitFailed;
   sink.EndRun();
   if (preview.WritesNothing()) {

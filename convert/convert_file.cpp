@@ -74,14 +74,23 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, const
 
 }  // namespace
 
-ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
-  if (session == nullptr) {
-    ConvertSession own(options.sync);
-    own.m_sameFile = true;
-    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
-    return own.Finish() ? result : ConvertResult::OutputNotWritten;
-  }
+// What the conversion of one file changes in its session in its own turn.
+struct ConvertSessionAccess {
+  static OpenFolder& SubFolder(ConvertSession& session, int folderFd) { return session.m_subFolders[folderFd]; }
+  static bool ClearWay(ConvertSession& session, int folderFd, int& error) { return session.ClearWay(folderFd, error); }
+};
+
+namespace {
+
+// ConvertFile up to the hand-over. `own`: the session may be changed (the
+// caller's turn: a subfolder is opened, the temporary name's way cleared);
+// null: `session` is only read, and what is not ready leaves the file not
+// begun (needsTurn).
+ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMode mode, const ConvertOptions& options,
+                      MessageSink& sink, const ConvertSession& session, ConvertSession* own,
+                      const std::map<int, OpenFolder>& subFolders, const std::map<int, bool>& clearWays,
+                      PreparedFile& prepared) {
+  prepared = {};
   UniqueFd in;
   struct stat inputStat {};
   if (const ConvertResult opened = OpenInput(folder, name, options, sink, in, inputStat); opened != ConvertResult::Converted) {
@@ -100,12 +109,23 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     target.st = inputStat;
   } else {
     if (options.subFolder.empty()) return Fail(sink, ConvertResult::OutputNotOpened);
-    OpenFolder& sub = session->m_subFolders[folder.fd()];
-    if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
-    if (!sub.IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub.error());
-    shownFolder = sub.path().native();
-    target.folderFd = sub.fd();
-    if (::fstatat(sub.fd(), name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const OpenFolder* sub = nullptr;
+    if (own != nullptr) {
+      OpenFolder& opened = ConvertSessionAccess::SubFolder(*own, folder.fd());
+      if (!opened.IsOpen()) opened = folder.OpenSub(options.subFolder, true);
+      sub = &opened;
+    } else {
+      const auto found = subFolders.find(folder.fd());
+      if (found == subFolders.end() || !found->second.IsOpen()) {
+        prepared.needsTurn = true;
+        return ConvertResult::Converted;
+      }
+      sub = &found->second;
+    }
+    if (!sub->IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub->error());
+    shownFolder = sub->path().native();
+    target.folderFd = sub->fd();
+    if (::fstatat(sub->fd(), name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
       target.exists = true;
     } else if (errno != ENOENT) {
       return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
@@ -115,7 +135,7 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
       // subfolder that leads back to the folder).
       if (S_ISLNK(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened, MakeError(FolderError::SymbolicLink));
       if (SameFile(target.st, inputStat) || !S_ISREG(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened);
-      UniqueFd old(::openat(sub.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+      UniqueFd old(::openat(sub->fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
       struct stat oldStat {};
       if (old && ::fstat(old.get(), &oldStat) == 0 && SameFile(oldStat, target.st) &&
           !IsWritableFile(old.get(), oldStat)) {
@@ -124,13 +144,30 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     }
     if (name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
   }
+  // The temporary name: a leftover of an earlier run goes, once a run; a
+  // file of someone else there fails every file of the folder.
+  if (own != nullptr) {
+    int error = 0;
+    if (!ConvertSessionAccess::ClearWay(*own, target.folderFd, error)) {
+      const std::string inTheWay =
+          error == EEXIST ? (fs::path(shownFolder) / std::string(kTempFileName)).native() : std::string();
+      return Fail(sink, ConvertResult::OutputNotOpened, Errno(error), inTheWay);
+    }
+  } else if (clearWays.find(target.folderFd) == clearWays.end()) {
+    prepared.needsTurn = true;
+    return ConvertResult::Converted;
+  }
   const auto inTheWay = [shownFolder](const ReplacementFile& file) {
     return file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
   };
 
   // A copy gets the original's permission bits; a replaced file keeps its own.
   auto out = std::make_unique<ReplacementFile>();
-  if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat)) {
+  if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat, false, own == nullptr)) {
+    if (own == nullptr && out->error() == Errno(EOPNOTSUPP)) {
+      prepared.needsTurn = true;
+      return ConvertResult::Converted;
+    }
     return Fail(sink, ConvertResult::OutputNotOpened, out->error(), inTheWay(*out));
   }
   // A replaced file keeps its ACL and other attributes, as `sed -i` keeps
@@ -157,20 +194,77 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     out->Abort();
     return ConvertResult::Converted;
   }
-  struct stat written {};
-  const std::size_t bytes = ::fstat(out->fd(), &written) == 0 ? static_cast<std::size_t>(written.st_size) : 0;
-  if (report.changed) ++session->changedFiles;
-  session->m_batch.Add(std::move(out), bytes,
-                       [&sink, session, inTheWay, changed = report.changed,
-                        shown = session->shownName.empty() ? name : session->shownName](const ReplacementFile& file,
-                                                                                        bool committed) {
-                         if (committed) return;
-                         if (changed) --session->changedFiles;
-                         session->m_laterFailure = true;
-                         if (!session->m_sameFile) sink.BeginFile(shown);
-                         Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay(file));
-                       });
+  prepared.bytes = static_cast<std::size_t>(report.bytesWritten);
+  prepared.changed = report.changed;
+  prepared.shownFolder = std::move(shownFolder);
+  prepared.out = std::move(out);
+  (void)session;
   return ConvertResult::Converted;
+}
+
+}  // namespace
+
+bool ConvertSession::ClearWay(int folderFd, int& error) {
+  if (m_clearWays.count(folderFd) != 0) return true;
+  if (!ClearTempName(folderFd, std::string(kTempFileName))) {
+    error = errno;
+    return false;
+  }
+  m_clearWays[folderFd] = true;
+  return true;
+}
+
+void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& options) {
+  if (!folder.IsOpen()) return;
+  int error = 0;
+  if (options.overwrite) {
+    (void)ClearWay(folder.fd(), error);
+    return;
+  }
+  if (options.subFolder.empty()) return;
+  OpenFolder& sub = m_subFolders[folder.fd()];
+  if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
+  if (sub.IsOpen()) (void)ClearWay(sub.fd(), error);
+}
+
+ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
+                          PreparedFile& prepared) {
+  return Prepare(folder, name, mode, options, sink, session, nullptr, session.m_subFolders, session.m_clearWays,
+                 prepared);
+}
+
+void HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink) {
+  if (!prepared.out) return;
+  if (prepared.changed) ++session.changedFiles;
+  ConvertSession* const own = &session;
+  session.m_batch.Add(std::move(prepared.out), prepared.bytes,
+                      [&sink, own, shownFolder = std::move(prepared.shownFolder), changed = prepared.changed,
+                       shown = session.shownName.empty() ? name : session.shownName](const ReplacementFile& file,
+                                                                                    bool committed) {
+                        if (committed) return;
+                        if (changed) --own->changedFiles;
+                        own->m_laterFailure = true;
+                        if (!own->m_sameFile) sink.BeginFile(shown);
+                        const std::string inTheWay =
+                            file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
+                        Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay);
+                      });
+}
+
+ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
+  if (session == nullptr) {
+    ConvertSession own(options.sync);
+    own.m_sameFile = true;
+    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
+    return own.Finish() ? result : ConvertResult::OutputNotWritten;
+  }
+  PreparedFile prepared;
+  const ConvertResult result =
+      Prepare(folder, name, mode, options, sink, *session, session, session->m_subFolders, session->m_clearWays, prepared);
+  if (result == ConvertResult::Converted) HandOver(*session, name, std::move(prepared), sink);
+  return result;
 }
 
 ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, CaseMode mode,

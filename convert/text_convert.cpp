@@ -73,6 +73,7 @@ void TextWriter::Put(const char* data, std::size_t size) {
     if (!Flush()) return;
     if (size > m_capacity) {
       m_failed = !WriteFull(m_fd, data, size);
+      m_written += size;
       return;
     }
   }
@@ -106,6 +107,7 @@ void TextWriter::Write(std::span<const char> bytes) {
 bool TextWriter::Flush() {
   if (m_failed) return false;
   if (m_used > 0 && !WriteFull(m_fd, m_buffer.get(), m_used)) m_failed = true;
+  m_written += m_used;
   m_used = 0;
   return !m_failed;
 }
@@ -171,6 +173,7 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
     if (status == StreamStatus::Ok && report != nullptr) {
       report->encoding = encoding;
       report->changed = converter.changed() || writer.addedCr();
+      report->bytesWritten = writer.written();
     }
     return status;
   };

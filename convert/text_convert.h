@@ -34,6 +34,8 @@ class TextWriter {
   bool failed() const { return m_failed; }
   // Whether a CR was put before some line feed.
   bool addedCr() const { return m_addedCr; }
+  // The bytes handed to the file so far.
+  unsigned long long written() const { return m_written; }
 
  private:
   void Put(const char* data, std::size_t size);
@@ -43,6 +45,7 @@ class TextWriter {
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity;
   std::size_t m_used = 0;
+  unsigned long long m_written = 0;
   bool m_lastWasCr = false;
   bool m_addedCr = false;
   bool m_failed = false;
@@ -89,6 +92,7 @@ struct TextConvertOptions {
 struct TextConvertReport {
   Encoding encoding = Encoding::Auto;  // the encoding that was used
   bool changed = false;                // the output differs from the input
+  unsigned long long bytesWritten = 0; // the length of the output
 };
 
 // Converts everything read from `in` and writes it to `out`. Fills `report`,

@@ -138,13 +138,7 @@ SignalsHeld::SignalsHeld() {
 
 SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
 
-namespace {
-
-// Clears the way for a temporary file named `name` in `folderFd`: a leftover
-// of ours goes, a file of anyone else stays and is reported. false with errno
-// set when the way is not clear. The caller holds the folder's lock, so no
-// run of ours is writing that file.
-bool ClearLeftover(int folderFd, const std::string& name) {
+bool ClearTempName(int folderFd, const std::string& name) {
   struct stat st {};
   if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (S_ISREG(st.st_mode) && IsMarkedTempFile(folderFd, name) &&
@@ -155,22 +149,21 @@ bool ClearLeftover(int folderFd, const std::string& name) {
   return false;
 }
 
-}  // namespace
-
 bool ReplacementFile::Fail(int error) {
   m_error.assign(error, std::generic_category());
   Abort();
   return false;
 }
 
-bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf) {
+bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf,
+                             bool clearWay, bool unnamedOnly) {
   Abort();
   m_target = target;
   m_error.clear();
   m_inTheWay.clear();
   m_tempName = std::string(tempName);
   const int folder = target.folderFd;
-  if (!ClearLeftover(folder, m_tempName)) {
+  if (clearWay && !ClearTempName(folder, m_tempName)) {
     const int error = errno;
     if (error == EEXIST) m_inTheWay = m_tempName;
     return Fail(error);
@@ -184,6 +177,8 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     m_unnamed = true;
+  } else if (unnamedOnly && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    return Fail(EOPNOTSUPP);
   } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
     // No unnamed files here. The name is recorded before a signal can end
     // the program, so that its handler can remove the file. O_EXCL creates
@@ -239,12 +234,18 @@ bool ReplacementFile::SetOwnerAndMode() {
 
 // Gives the unnamed file its temporary name. linkat with AT_EMPTY_PATH may
 // need a privilege; the descriptor's entry under /proc does not.
+// The name was cleared when the run began; a leftover that is in the way by
+// now is cleared again, once.
 bool ReplacementFile::Link() {
   const int folder = m_target.folderFd;
-  if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno != ENOENT && errno != EPERM) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
-  return ::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  const auto link = [this, folder] {
+    if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+    return ::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (link()) return true;
+  return errno == EEXIST && ClearTempName(folder, m_tempName) && link();
 }
 
 // Whether the target's name still holds what it held when looked up: the

@@ -120,7 +120,11 @@ class ReplacementFile {
   // Its permissions: a replaced file's exactly, owner and group included
   // (set in Commit); a copy of `copyOf`, that file's permission bits less the
   // umask, as cp gives them; otherwise a new file's default.
-  bool Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf = nullptr);
+  // `clearWay` false: the caller has made sure that the name is clear
+  // (ClearTempName) in this run; `unnamedOnly`: where the file system has no
+  // unnamed files, fail with EOPNOTSUPP rather than take the name.
+  bool Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf = nullptr,
+              bool clearWay = true, bool unnamedOnly = false);
   int fd() const { return m_fd.get(); }
   // Gives the new file the extended attributes of the file it replaces,
   // open as `original`: its ACL, security labels and user attributes, all
@@ -170,6 +174,12 @@ class ReplacementFile {
   std::error_code m_error;
   std::string m_inTheWay;  // the folder's path is the caller's to add
 };
+
+// Clears the way for a temporary file named `name` in `folderFd`: a leftover
+// of ours (kTempFileMark) goes, a file of anyone else stays. false with errno
+// set (EEXIST: a file of someone else) when the way is not clear. The caller
+// holds the folder's lock, so no run of ours is writing that file.
+bool ClearTempName(int folderFd, const std::string& name);
 
 // Removes the temporary file of a replacement under way, if there is one.
 // Safe to call from a signal handler: a program stopped by a signal leaves no
