@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "convert/binary_check.h"
 #include "convert/text_convert.h"
@@ -93,8 +95,39 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   prepared = {};
   UniqueFd in;
   struct stat inputStat {};
-  if (const ConvertResult opened = OpenInput(folder, name, options, sink, in, inputStat); opened != ConvertResult::Converted) {
+  ConvertOptions openOptions = options;
+  openOptions.skipBinary = false;  // judged from the bytes read below
+  if (const ConvertResult opened = OpenInput(folder, name, openOptions, sink, in, inputStat);
+      opened != ConvertResult::Converted) {
     return opened;
+  }
+  // The file is read once, up to the size that is converted in memory: the
+  // text check and the encoding look at these bytes, and a file that would
+  // not change gets no temporary file at all. A longer one is read again
+  // from its start and converted as a stream.
+  TextConvertOptions textOptions;
+  textOptions.encoding = options.encoding;
+  textOptions.lineEnds = options.lineEnds;
+  const std::size_t limit = textOptions.wholeFileLimit;
+  const std::size_t expected =
+      inputStat.st_size >= 0 ? std::min<std::size_t>(static_cast<std::size_t>(inputStat.st_size), limit) : limit;
+  // One byte more than the size the file is said to have shows whether it grew.
+  std::size_t capacity = expected + 1;
+  auto held = std::make_unique_for_overwrite<char[]>(capacity);
+  long got = ReadFull(in.get(), held.get(), capacity);
+  if (got == static_cast<long>(capacity) && capacity <= limit) {  // grown since: read on up to the limit
+    auto more = std::make_unique_for_overwrite<char[]>(limit + 1);
+    std::memcpy(more.get(), held.get(), capacity);
+    const long rest = ReadFull(in.get(), more.get() + capacity, limit + 1 - capacity);
+    got = rest < 0 ? rest : got + rest;
+    held = std::move(more);
+    capacity = limit + 1;
+  }
+  if (got < 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+  const auto length = static_cast<std::size_t>(got);
+  const bool whole = length <= limit;
+  if (options.skipBinary && LooksBinary({held.get(), std::min(length, kBinaryProbeSize)})) {
+    return Fail(sink, ConvertResult::NotText);
   }
   if (options.overwrite && !IsWritableFile(in.get(), inputStat)) return Fail(sink, ConvertResult::ReadOnly);
 
@@ -161,6 +194,14 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     return file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
   };
 
+  TextConvertReport report;
+  if (whole) {
+    report = ConvertHeld({held.get(), length}, mode, textOptions);
+    // Nothing to change: the file is not rewritten, so a second run over a
+    // converted folder touches nothing.
+    if (options.overwrite && !report.changed) return ConvertResult::Converted;
+  }
+
   // A copy gets the original's permission bits; a replaced file keeps its own.
   auto out = std::make_unique<ReplacementFile>();
   if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat, false, own == nullptr)) {
@@ -176,24 +217,30 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     return Fail(sink, ConvertResult::OutputNotWritten, out->error());
   }
 
-  TextConvertOptions textOptions;
-  textOptions.encoding = options.encoding;
-  textOptions.lineEnds = options.lineEnds;
-  TextConvertReport report;
-  const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
-  const int error = errno;
-  switch (status) {
-    case StreamStatus::Ok: break;
-    case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
-    case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
+  if (whole) {
+    in.Reset();
+    if (!WriteHeld(out->fd(), {held.get(), length}, options.lineEnds, report.bytesWritten)) {
+      return Fail(sink, ConvertResult::OutputNotWritten, Errno(errno));
+    }
+  } else {
+    held.reset();
+    if (::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+    const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
+    const int error = errno;
+    switch (status) {
+      case StreamStatus::Ok: break;
+      case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
+      case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
+    }
+    in.Reset();
+    if (options.overwrite && !report.changed) {
+      out->Abort();
+      return ConvertResult::Converted;
+    }
   }
-  in.Reset();
-  // Nothing to change: the file is not rewritten, so a second run over a
-  // converted folder touches nothing.
-  if (options.overwrite && !report.changed) {
-    out->Abort();
-    return ConvertResult::Converted;
-  }
+  // The write-back starts here, where the file was written (on the thread
+  // that wrote it), for the batch's sync to find it done.
+  if (options.sync && out->unnamed()) out->StartWriteBack();
   prepared.bytes = static_cast<std::size_t>(report.bytesWritten);
   prepared.changed = report.changed;
   prepared.shownFolder = std::move(shownFolder);

@@ -59,7 +59,48 @@ UniqueFd OpenSpoolFile() {
   return UniqueFd(::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
 }
 
+// Whether some line feed in `text` has no CR before it.
+bool HasBareLineFeed(std::span<const char> text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (lf == nullptr) return false;
+    if (lf == text.data() || lf[-1] != '\r') return true;
+    p = lf + 1;
+  }
+  return false;
+}
+
 }  // namespace
+
+TextConvertReport ConvertHeld(std::span<char> text, CaseMode mode, const TextConvertOptions& options) {
+  TextConvertReport report;
+  report.encoding = options.encoding;
+  if (report.encoding == Encoding::Auto) {
+    CharsetDetector detector;
+    detector.Feed(text);
+    report.encoding = detector.Result();
+  }
+  ChunkConverter converter(mode, CharsetOf(report.encoding));
+  converter.ConvertBlock(text, true);
+  report.changed = converter.changed() || (options.lineEnds == LineEnds::CrLf && HasBareLineFeed(text));
+  return report;
+}
+
+bool WriteHeld(int out, std::span<const char> text, LineEnds lineEnds, unsigned long long& written) {
+  written = 0;
+  if (lineEnds == LineEnds::Keep) {
+    if (!WriteFull(out, text.data(), text.size())) return false;
+    written = text.size();
+    return true;
+  }
+  TextWriter writer(out, lineEnds);
+  writer.Write(text);
+  if (!writer.Flush()) return false;
+  written = writer.written();
+  return true;
+}
 
 TextWriter::TextWriter(int fd, LineEnds lineEnds, std::size_t bufferSize)
     : m_fd(fd),

@@ -100,4 +100,14 @@ struct TextConvertReport {
 StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOptions& options,
                          TextConvertReport* report = nullptr);
 
+// Converts `text`, the whole of an input held in memory, in place, as
+// ConvertText would convert it, and says whether the output differs (with
+// `options.lineEnds`) and in which encoding it was read. Nothing is written:
+// WriteHeld writes it.
+TextConvertReport ConvertHeld(std::span<char> text, CaseMode mode, const TextConvertOptions& options);
+// Writes text converted by ConvertHeld to `out` with its line ends as
+// `lineEnds` says; false when a write failed (errno says why). `written`
+// gets the bytes written.
+bool WriteHeld(int out, std::span<const char> text, LineEnds lineEnds, unsigned long long& written);
+
 }  // namespace zormin

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 namespace zormin {
 
@@ -172,9 +173,12 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   // A replaced file is written with no access for others until Commit gives
   // it its own permissions. A copy may be read by whoever may read the
   // original, and the system takes the umask off as for any new file.
+  // An unnamed file can be reached by no one else: it is made with the
+  // replaced file's permission bits at once, so that Commit seldom has to
+  // change them.
   m_keepOwnerAndMode = target.exists && copyOf == nullptr;
   const mode_t mode = m_keepOwnerAndMode ? 0600 : copyOf != nullptr ? (copyOf->st_mode & 0777) : 0666;
-  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, m_keepOwnerAndMode ? (target.st.st_mode & 0777) : mode);
   if (fd >= 0) {
     m_unnamed = true;
   } else if (unnamedOnly && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -268,6 +272,7 @@ bool ReplacementFile::CopyAttributes(int original) {
   for (;;) {
     const ssize_t size = ::flistxattr(original, nullptr, 0);
     if (size < 0) return errno == ENOTSUP ? true : Fail(errno);  // no attributes on this file system
+    if (size == 0) return true;
     names.resize(static_cast<std::size_t>(size));
     const ssize_t got = ::flistxattr(original, names.data(), names.size());
     if (got >= 0) {
@@ -299,22 +304,21 @@ bool ReplacementFile::CopyAttributes(int original) {
 }
 
 void ReplacementFile::StartWriteBack() {
-  if (m_fd) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (m_fd && !m_writeBackStarted) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  m_writeBackStarted = true;
 }
 
-bool ReplacementFile::Commit(Sync sync) {
+bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
   if (!m_fd && !m_pending) return false;
   if (!SetOwnerAndMode()) return false;
   // The data is on the disk before any name leads to it: after a power cut
   // the name holds the old file or the whole new one, never an empty one.
   if (sync == Sync::Flush && ::fdatasync(m_fd.get()) != 0) return Fail(errno);
-  // The mark is taken off through a descriptor of its own once the file
-  // bears the target's name: the file is closed before the rename, so that
-  // a write error that shows only at the close keeps the original.
-  UniqueFd keep(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
   // From the link to the rename the file has a name; a signal waits until
-  // the name is gone again one way or the other.
-  SignalsHeld held;
+  // the name is gone again one way or the other (held here, or by the caller
+  // for many files).
+  std::optional<SignalsHeld> held;
+  if (!signalsHeld) held.emplace();
   if (m_unnamed) {
     if (!Link()) {
       const int error = errno;
@@ -349,8 +353,11 @@ bool ReplacementFile::Commit(Sync sync) {
   m_pending = false;
   m_unnamed = false;
   // The file has its name: the mark would only make a later file of that
-  // name look like a leftover of ours.
-  if (keep) (void)::fremovexattr(keep.get(), kTempFileMark);
+  // name look like a leftover of ours. It is taken off through the name, as
+  // the file was closed before the rename, so that a write error that shows
+  // only at the close keeps the original; should the name hold another file
+  // by now, that one bears no mark of ours.
+  (void)::lremovexattr(PathInFolder(folder, m_target.name).c_str(), kTempFileMark);
   // The rename itself survives a power cut once the folder is synced. An
   // error here leaves the file replaced, as the system may still write it.
   if (sync == Sync::Flush) (void)::fsync(folder);

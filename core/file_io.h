@@ -141,12 +141,15 @@ class ReplacementFile {
   // the file's data before it is linked and renamed, and the folder after;
   // Flushed says that the caller synced the data already (a batch) and
   // syncs the folder itself; None leaves both to the system.
+  // `signalsHeld`: the caller holds the signals that end the program
+  // (SignalsHeld) over this call; otherwise the call holds them itself.
   enum class Sync { Flush, Flushed, None };
-  bool Commit(Sync sync = Sync::Flush);
+  bool Commit(Sync sync = Sync::Flush, bool signalsHeld = false);
   void Abort();
 
   // Starts writing the data to the disk without waiting for it, so that a
-  // later sync of many files finds most of the work done.
+  // later sync of many files finds most of the work done. Once is enough:
+  // a second call does nothing.
   void StartWriteBack();
   // Whether the file is still unnamed: many such files can wait in one
   // folder, where only one named temporary file fits.
@@ -171,6 +174,7 @@ class ReplacementFile {
   bool m_unnamed = false;  // O_TMPFILE: nothing to remove until it is linked
   bool m_pending = false;  // a file under m_tempPath is ours to remove
   bool m_keepOwnerAndMode = false;
+  bool m_writeBackStarted = false;
   std::error_code m_error;
   std::string m_inTheWay;  // the folder's path is the caller's to add
 };
