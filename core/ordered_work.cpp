@@ -33,7 +33,11 @@ OrderedWork::OrderedWork(std::size_t count, unsigned jobs, std::size_t ahead, st
 void OrderedWork::Worker() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_moved.wait(lock, [this] { return m_stopped || m_next >= m_count || m_next < m_awaited + m_ahead; });
+    while (!m_stopped && m_next < m_count && m_next >= m_awaited + m_ahead) {
+      ++m_idle;
+      m_room.wait(lock);
+      --m_idle;
+    }
     if (m_stopped || m_next >= m_count) return;
     const std::size_t index = m_next++;
     if (m_skip && m_skip(index)) continue;
@@ -41,7 +45,7 @@ void OrderedWork::Worker() {
     m_work(index);
     lock.lock();
     m_done[index] = 1;
-    m_moved.notify_all();
+    if (m_waitingFor == index) m_ready.notify_one();
   }
 }
 
@@ -53,10 +57,16 @@ void OrderedWork::Await(std::size_t index) {
   std::unique_lock<std::mutex> lock(m_mutex);
   if (index > m_awaited) {
     m_awaited = index;
-    m_moved.notify_all();
+    // Sleeping workers are woken once half the room ahead is free again,
+    // not for every item.
+    if (m_idle > 0 && m_awaited + m_ahead / 2 >= m_next) m_room.notify_all();
   }
   if (m_skip && m_skip(index)) return;
-  m_moved.wait(lock, [this, index] { return m_done[index] != 0 || m_stopped; });
+  while (m_done[index] == 0 && !m_stopped) {
+    m_waitingFor = index;
+    m_ready.wait(lock);
+  }
+  m_waitingFor = SIZE_MAX;
   // An item no worker took before the stop is done here (once stopped, the
   // workers are gone and every item they took is done).
   if (m_done[index] == 0) {
@@ -71,7 +81,8 @@ void OrderedWork::Stop() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopped = true;
   }
-  m_moved.notify_all();
+  m_room.notify_all();
+  m_ready.notify_all();
   for (std::thread& thread : m_threads) thread.join();
   m_threads.clear();
 }

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -47,7 +48,12 @@ class OrderedWork {
   std::size_t m_count;
   std::size_t m_ahead;
   std::mutex m_mutex;
-  std::condition_variable m_moved;  // an item is done, or the awaited one moved on
+  // Woken only when someone waits: the caller for the item it awaits (a
+  // worker that finishes it), the workers for room ahead (the caller moving on).
+  std::condition_variable m_ready;
+  std::condition_variable m_room;
+  std::size_t m_waitingFor = SIZE_MAX;  // the item the caller sleeps on
+  unsigned m_idle = 0;                  // workers asleep for want of room
   std::vector<char> m_done;
   std::size_t m_next = 0;     // the next item a worker takes
   std::size_t m_awaited = 0;  // the item the caller waits for, or will
