@@ -30,7 +30,7 @@ if [ ! -d "$flat" ]; then
   mv "$flat.part" "$flat"
 fi
 echo "corpus: $(find "$corpus" -type f | wc -l) files, $(du -sb "$corpus" | cut -f1) bytes; $(nproc) processors"
-cat $(find "$corpus" -type f) >/dev/null
+find "$corpus" -type f -exec cat {} + >/dev/null
 
 # One timed step over a fresh copy: $1 the shape (tree or flat), the rest the command.
 declare -A times
@@ -60,7 +60,7 @@ for ((i = 1; i <= rounds; i++)); do
 done
 rm -rf "$work/pool-copy" "$work/pool-names"
 declare -A med
-for key in "${!times[@]}"; do med[$key]=$(printf '%s\n' ${times[$key]} | median); done
+for key in "${!times[@]}"; do med[$key]=$(tr ' ' '\n' <<<"${times[$key]}" | grep . | median); done
 base=${med[floor-none]}
 row() { printf '%-34s %6.3f s  %5.2fx floor   (%s)\n' "$1" "${med[$2]}" "$(calc "${med[$2]} / $base")" "${times[$2]% }"; }
 echo "medians of $rounds rounds; floor = replace only, no flushing, one file at a time"
