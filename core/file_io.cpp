@@ -188,7 +188,12 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
     // the program, so that its handler can remove the file. O_EXCL creates
     // a new file and never follows a link.
     SignalsHeld held;
-    fd = ::openat(folder, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const auto create = [&] {
+      return ::openat(folder, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    };
+    fd = create();
+    // A leftover of ours that came after the way was cleared goes as well.
+    if (fd < 0 && errno == EEXIST && !clearWay && ClearTempName(folder, m_tempName)) fd = create();
     if (fd < 0) {
       const int error = errno;
       if (error == EEXIST) m_inTheWay = m_tempName;
