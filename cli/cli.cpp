@@ -25,8 +25,8 @@ constexpr const char* kTagsUsage = N_(
     "      Converts standard input to standard output.\n"
     "  zormin-cli tags --upper|--lower [--subfolder NAME] [--encoding E]\n"
     "                  [--line-ends L] [--force] [--follow-symlinks]\n"
-    "                  [--no-sync] [--check] [--diff] [--color=WHEN] [--stats]\n"
-    "                  [--quiet] FILE...\n"
+    "                  [--no-sync] [--jobs N] [--check] [--diff] [--color=WHEN]\n"
+    "                  [--stats] [--quiet] FILE...\n"
     "      Converts each FILE in place, or into NAME/ beside it.\n");
 constexpr const char* kListUsage = N_(
     "  zormin-cli list [--type PATTERN] [--null] [--recursive] FOLDER\n"
@@ -34,8 +34,8 @@ constexpr const char* kListUsage = N_(
 constexpr const char* kRunUsage = N_(
     "  zormin-cli run --upper|--lower --all|--file NAME [--type PATTERN]\n"
     "                 [--subfolder NAME] [--encoding E] [--line-ends L] [--force]\n"
-    "                 [--no-sync] [--check] [--diff] [--color=WHEN] [--dry-run]\n"
-    "                 [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
+    "                 [--no-sync] [--jobs N] [--check] [--diff] [--color=WHEN]\n"
+    "                 [--dry-run] [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
     "      Converts the tags of the listed file NAME, or of every listed file.\n");
 constexpr const char* kNamesUsage = N_(
     "  zormin-cli names --upper|--lower --all|--file NAME [--type PATTERN]\n"
@@ -72,6 +72,9 @@ constexpr const char* kTagsOptions = N_(
     "                 it a link is refused. Another user's link is never followed.\n"
     "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
     "                 power cut a file may be empty. For scratch copies.\n"
+    "  --jobs N       Convert N files side by side (default: one a processor);\n"
+    "                 1 converts one file after the other. Messages come in the\n"
+    "                 order of the files either way.\n"
     "  --check        Write nothing; print the name of each FILE that would\n"
     "                 change. Exit status 0 when none would, 1 when some would\n"
     "                 or a FILE could not be looked at.\n"
@@ -113,6 +116,9 @@ constexpr const char* kRunOptions = N_(
     "                 not use in its first 32 KiB (an image, say) is skipped.\n"
     "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
     "                 power cut a file may be empty. For scratch copies.\n"
+    "  --jobs N       Convert N files side by side (default: one a processor);\n"
+    "                 1 converts one file after the other. Messages come in the\n"
+    "                 order of the files either way.\n"
     "  --check        Write nothing; print the name of each file that would\n"
     "                 change. Exit status 0 when none would, 1 when some would\n"
     "                 or a file could not be looked at.\n"
@@ -394,6 +400,20 @@ bool TakeLineEnds(Args& args, const std::string& word, LineEnds& lineEnds) {
   }
   UsageError(FillIn(_("unknown line ends '%s' (crlf, keep)"), {value}));
   return false;
+}
+
+bool TakeJobs(Args& args, const std::string& word, unsigned& jobs) {
+  std::string value;
+  if (!TakeValue(args, word, "--jobs", value)) return false;
+  unsigned long n = 0;
+  const bool digits = !value.empty() && value.size() <= 4 && value.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) n = std::stoul(value);
+  if (!digits || n < 1 || n > 1024) {
+    UsageError(FillIn(_("--jobs takes a number from 1 to 1024, not '%s'"), {value}));
+    return false;
+  }
+  jobs = static_cast<unsigned>(n);
+  return true;
 }
 
 namespace {

@@ -111,6 +111,8 @@ bool MakeSubFolder(const OpenFolder& folder, const std::string& name, bool& made
 // usage message) when missing or unknown.
 bool TakeEncoding(Args& args, const std::string& word, Encoding& encoding);
 bool TakeLineEnds(Args& args, const std::string& word, LineEnds& lineEnds);
+// --jobs N: how many files are converted side by side (1 to 1024).
+bool TakeJobs(Args& args, const std::string& word, unsigned& jobs);
 
 int RunTags(Args args);
 int RunList(Args args);

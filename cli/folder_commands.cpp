@@ -41,6 +41,7 @@ struct FolderArgs {
   bool quiet = false;
   bool null = false;
   bool sync = true;
+  unsigned jobs = 0;  // 0: one a processor
   bool recursive = false;
   PreviewChoice preview;
 };
@@ -115,6 +116,8 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
       out.force = true;
     } else if (accepts.subFolder && word == "--no-sync") {
       out.sync = false;
+    } else if (accepts.subFolder && IsOption(word, "--jobs")) {
+      if (!TakeJobs(args, word, out.jobs)) return false;
     } else if (accepts.subFolder && IsOption(word, "--line-ends")) {
       if (!TakeLineEnds(args, word, out.lineEnds)) return false;
     } else if (accepts.subFolder && IsOption(word, "--encoding")) {
@@ -409,6 +412,7 @@ int RunRun(Args args) {
   options.lineEnds = parsed.lineEnds;
   options.skipBinary = !parsed.force;
   options.sync = parsed.sync;
+  options.jobs = parsed.jobs;
   // --yes confirms a run over every file of type "*.*".
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);

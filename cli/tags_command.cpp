@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "cli/cli.h"
 #include "cli/preview.h"
@@ -28,6 +30,7 @@ int RunTags(Args args) {
   bool quiet = false;
   bool followLinks = false;
   bool sync = true;
+  unsigned jobs = 0;  // 0: one a processor
   std::vector<std::string> files;
   bool optionsEnded = false;
   PreviewChoice preview;
@@ -58,6 +61,8 @@ int RunTags(Args args) {
       followLinks = true;
     } else if (word == "--no-sync") {
       sync = false;
+    } else if (IsOption(word, "--jobs")) {
+      if (!TakeJobs(args, word, jobs)) return kExitUsage;
     } else if (IsOption(word, "--line-ends")) {
       if (!TakeLineEnds(args, word, lineEnds)) return kExitUsage;
     } else if (IsOption(word, "--encoding")) {
@@ -126,20 +131,29 @@ int RunTags(Args args) {
   };
   std::vector<Held> folders;
   std::vector<Place> places(files.size());
+  // A folder named as before is that folder; one named otherwise is looked
+  // up by its device and inode among those opened.
+  std::map<std::string, std::size_t> byName;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> byInode;
   const auto folderOf = [&](const std::filesystem::path& path) {
-    OpenFolder opened = OpenFolder::Open(path.empty() ? std::filesystem::path(".") : path);
+    const std::filesystem::path named = path.empty() ? std::filesystem::path(".") : path;
+    if (const auto found = byName.find(named.native()); found != byName.end()) return found->second;
+    OpenFolder opened = OpenFolder::Open(named);
     struct stat st {};
-    if (opened.IsOpen() && opened.Stat(st)) {
-      for (std::size_t i = 0; i < folders.size(); ++i) {
-        struct stat other {};
-        if (folders[i].folder.IsOpen() && folders[i].folder.Stat(other) && other.st_dev == st.st_dev &&
-            other.st_ino == st.st_ino) {
-          return i;
-        }
+    const bool known = opened.IsOpen() && opened.Stat(st);
+    if (known) {
+      if (const auto found = byInode.find({st.st_dev, st.st_ino}); found != byInode.end()) {
+        byName.emplace(named.native(), found->second);
+        return found->second;
       }
     }
     folders.push_back(Held{std::move(opened), {}});
-    return folders.size() - 1;
+    const std::size_t index = folders.size() - 1;
+    if (known) {
+      byInode.emplace(std::make_pair(st.st_dev, st.st_ino), index);
+      byName.emplace(named.native(), index);
+    }
+    return index;
   };
   for (std::size_t index = 0; index < files.size(); ++index) {
     std::filesystem::path path(files[index]);
@@ -186,6 +200,15 @@ int RunTags(Args args) {
   ConvertSession session(sync);
   PreviewPrinter printer(preview, sink);
   std::size_t lookedAt = 0;
+  // Files rewritten in place are converted side by side; a look at the work
+  // and copies into subfolders (made as their first file comes) go one by one.
+  std::vector<ListConversion::File> listed(files.size());
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    listed[index] = {&folders[places[index].folder].folder, places[index].name,
+                     places[index].refused || files[index].empty()};
+  }
+  const bool sideBySide = !preview.WritesNothing() && !subFolder;
+  ListConversion conversion(std::move(listed), *mode, options, session, sideBySide ? jobs : 1);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
     if (files.size() > 1) sink.ContinueRun(index, files.size(), file);
@@ -219,10 +242,9 @@ int RunTags(Args args) {
       }
     }
     session.shownName = file;
-    if (ConvertFile(held.folder, places[index].name, *mode, options, sink, &session) != ConvertResult::Converted) {
-      status = kExitFailed;
-    }
+    if (conversion.Take(index, sink) != ConvertResult::Converted) status = kExitFailed;
   }
+  conversion.Stop();
   if (!session.Finish()) status = kExitFailed;
   sink.EndRun();
   if (preview.WritesNothing()) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "convert/binary_check.h"
 #include "convert/text_convert.h"
@@ -74,18 +76,58 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, const
 
 }  // namespace
 
-ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
-  if (session == nullptr) {
-    ConvertSession own(options.sync);
-    own.m_sameFile = true;
-    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
-    return own.Finish() ? result : ConvertResult::OutputNotWritten;
-  }
+// What the conversion of one file changes in its session in its own turn.
+struct ConvertSessionAccess {
+  static OpenFolder& SubFolder(ConvertSession& session, int folderFd) { return session.m_subFolders[folderFd]; }
+  static bool ClearWay(ConvertSession& session, int folderFd, int& error) { return session.ClearWay(folderFd, error); }
+};
+
+namespace {
+
+// ConvertFile up to the hand-over. `own`: the session may be changed (the
+// caller's turn: a subfolder is opened, the temporary name's way cleared);
+// null: `session` is only read, and what is not ready leaves the file not
+// begun (needsTurn).
+ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMode mode, const ConvertOptions& options,
+                      MessageSink& sink, const ConvertSession& session, ConvertSession* own,
+                      const std::map<int, OpenFolder>& subFolders, const std::map<int, bool>& clearWays,
+                      PreparedFile& prepared) {
+  prepared = {};
   UniqueFd in;
   struct stat inputStat {};
-  if (const ConvertResult opened = OpenInput(folder, name, options, sink, in, inputStat); opened != ConvertResult::Converted) {
+  ConvertOptions openOptions = options;
+  openOptions.skipBinary = false;  // judged from the bytes read below
+  if (const ConvertResult opened = OpenInput(folder, name, openOptions, sink, in, inputStat);
+      opened != ConvertResult::Converted) {
     return opened;
+  }
+  // The file is read once, up to the size that is converted in memory: the
+  // text check and the encoding look at these bytes, and a file that would
+  // not change gets no temporary file at all. A longer one is read again
+  // from its start and converted as a stream.
+  TextConvertOptions textOptions;
+  textOptions.encoding = options.encoding;
+  textOptions.lineEnds = options.lineEnds;
+  const std::size_t limit = textOptions.wholeFileLimit;
+  const std::size_t expected =
+      inputStat.st_size >= 0 ? std::min<std::size_t>(static_cast<std::size_t>(inputStat.st_size), limit) : limit;
+  // One byte more than the size the file is said to have shows whether it grew.
+  std::size_t capacity = expected + 1;
+  auto held = std::make_unique_for_overwrite<char[]>(capacity);
+  long got = ReadFull(in.get(), held.get(), capacity);
+  if (got == static_cast<long>(capacity) && capacity <= limit) {  // grown since: read on up to the limit
+    auto more = std::make_unique_for_overwrite<char[]>(limit + 1);
+    std::memcpy(more.get(), held.get(), capacity);
+    const long rest = ReadFull(in.get(), more.get() + capacity, limit + 1 - capacity);
+    got = rest < 0 ? rest : got + rest;
+    held = std::move(more);
+    capacity = limit + 1;
+  }
+  if (got < 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+  const auto length = static_cast<std::size_t>(got);
+  const bool whole = length <= limit;
+  if (options.skipBinary && LooksBinary({held.get(), std::min(length, kBinaryProbeSize)})) {
+    return Fail(sink, ConvertResult::NotText);
   }
   if (options.overwrite && !IsWritableFile(in.get(), inputStat)) return Fail(sink, ConvertResult::ReadOnly);
 
@@ -100,12 +142,23 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     target.st = inputStat;
   } else {
     if (options.subFolder.empty()) return Fail(sink, ConvertResult::OutputNotOpened);
-    OpenFolder& sub = session->m_subFolders[folder.fd()];
-    if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
-    if (!sub.IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub.error());
-    shownFolder = sub.path().native();
-    target.folderFd = sub.fd();
-    if (::fstatat(sub.fd(), name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const OpenFolder* sub = nullptr;
+    if (own != nullptr) {
+      OpenFolder& opened = ConvertSessionAccess::SubFolder(*own, folder.fd());
+      if (!opened.IsOpen()) opened = folder.OpenSub(options.subFolder, true);
+      sub = &opened;
+    } else {
+      const auto found = subFolders.find(folder.fd());
+      if (found == subFolders.end() || !found->second.IsOpen()) {
+        prepared.needsTurn = true;
+        return ConvertResult::Converted;
+      }
+      sub = &found->second;
+    }
+    if (!sub->IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub->error());
+    shownFolder = sub->path().native();
+    target.folderFd = sub->fd();
+    if (::fstatat(sub->fd(), name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
       target.exists = true;
     } else if (errno != ENOENT) {
       return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
@@ -115,7 +168,7 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
       // subfolder that leads back to the folder).
       if (S_ISLNK(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened, MakeError(FolderError::SymbolicLink));
       if (SameFile(target.st, inputStat) || !S_ISREG(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened);
-      UniqueFd old(::openat(sub.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+      UniqueFd old(::openat(sub->fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
       struct stat oldStat {};
       if (old && ::fstat(old.get(), &oldStat) == 0 && SameFile(oldStat, target.st) &&
           !IsWritableFile(old.get(), oldStat)) {
@@ -124,13 +177,38 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     }
     if (name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
   }
+  // The temporary name: a leftover of an earlier run goes, once a run; a
+  // file of someone else there fails every file of the folder.
+  if (own != nullptr) {
+    int error = 0;
+    if (!ConvertSessionAccess::ClearWay(*own, target.folderFd, error)) {
+      const std::string inTheWay =
+          error == EEXIST ? (fs::path(shownFolder) / std::string(kTempFileName)).native() : std::string();
+      return Fail(sink, ConvertResult::OutputNotOpened, Errno(error), inTheWay);
+    }
+  } else if (clearWays.find(target.folderFd) == clearWays.end()) {
+    prepared.needsTurn = true;
+    return ConvertResult::Converted;
+  }
   const auto inTheWay = [shownFolder](const ReplacementFile& file) {
     return file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
   };
 
+  TextConvertReport report;
+  if (whole) {
+    report = ConvertHeld({held.get(), length}, mode, textOptions);
+    // Nothing to change: the file is not rewritten, so a second run over a
+    // converted folder touches nothing.
+    if (options.overwrite && !report.changed) return ConvertResult::Converted;
+  }
+
   // A copy gets the original's permission bits; a replaced file keeps its own.
   auto out = std::make_unique<ReplacementFile>();
-  if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat)) {
+  if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat, false, own == nullptr)) {
+    if (own == nullptr && out->error() == Errno(EOPNOTSUPP)) {
+      prepared.needsTurn = true;
+      return ConvertResult::Converted;
+    }
     return Fail(sink, ConvertResult::OutputNotOpened, out->error(), inTheWay(*out));
   }
   // A replaced file keeps its ACL and other attributes, as `sed -i` keeps
@@ -139,38 +217,101 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     return Fail(sink, ConvertResult::OutputNotWritten, out->error());
   }
 
-  TextConvertOptions textOptions;
-  textOptions.encoding = options.encoding;
-  textOptions.lineEnds = options.lineEnds;
-  TextConvertReport report;
-  const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
-  const int error = errno;
-  switch (status) {
-    case StreamStatus::Ok: break;
-    case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
-    case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
+  if (whole) {
+    in.Reset();
+    if (!WriteHeld(out->fd(), {held.get(), length}, options.lineEnds, report.bytesWritten)) {
+      return Fail(sink, ConvertResult::OutputNotWritten, Errno(errno));
+    }
+  } else {
+    held.reset();
+    if (::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+    const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
+    const int error = errno;
+    switch (status) {
+      case StreamStatus::Ok: break;
+      case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
+      case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
+    }
+    in.Reset();
+    if (options.overwrite && !report.changed) {
+      out->Abort();
+      return ConvertResult::Converted;
+    }
   }
-  in.Reset();
-  // Nothing to change: the file is not rewritten, so a second run over a
-  // converted folder touches nothing.
-  if (options.overwrite && !report.changed) {
-    out->Abort();
-    return ConvertResult::Converted;
-  }
-  struct stat written {};
-  const std::size_t bytes = ::fstat(out->fd(), &written) == 0 ? static_cast<std::size_t>(written.st_size) : 0;
-  if (report.changed) ++session->changedFiles;
-  session->m_batch.Add(std::move(out), bytes,
-                       [&sink, session, inTheWay, changed = report.changed,
-                        shown = session->shownName.empty() ? name : session->shownName](const ReplacementFile& file,
-                                                                                        bool committed) {
-                         if (committed) return;
-                         if (changed) --session->changedFiles;
-                         session->m_laterFailure = true;
-                         if (!session->m_sameFile) sink.BeginFile(shown);
-                         Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay(file));
-                       });
+  // The write-back starts here, where the file was written (on the thread
+  // that wrote it), for the batch's sync to find it done.
+  if (options.sync && out->unnamed()) out->StartWriteBack();
+  prepared.bytes = static_cast<std::size_t>(report.bytesWritten);
+  prepared.changed = report.changed;
+  prepared.shownFolder = std::move(shownFolder);
+  prepared.out = std::move(out);
+  (void)session;
   return ConvertResult::Converted;
+}
+
+}  // namespace
+
+bool ConvertSession::ClearWay(int folderFd, int& error) {
+  if (m_clearWays.count(folderFd) != 0) return true;
+  if (!ClearTempName(folderFd, std::string(kTempFileName))) {
+    error = errno;
+    return false;
+  }
+  m_clearWays[folderFd] = true;
+  return true;
+}
+
+void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& options) {
+  if (!folder.IsOpen()) return;
+  int error = 0;
+  if (options.overwrite) {
+    (void)ClearWay(folder.fd(), error);
+    return;
+  }
+  if (options.subFolder.empty()) return;
+  OpenFolder& sub = m_subFolders[folder.fd()];
+  if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
+  if (sub.IsOpen()) (void)ClearWay(sub.fd(), error);
+}
+
+ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
+                          PreparedFile& prepared) {
+  return Prepare(folder, name, mode, options, sink, session, nullptr, session.m_subFolders, session.m_clearWays,
+                 prepared);
+}
+
+void HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink) {
+  if (!prepared.out) return;
+  if (prepared.changed) ++session.changedFiles;
+  ConvertSession* const own = &session;
+  session.m_batch.Add(std::move(prepared.out), prepared.bytes,
+                      [&sink, own, shownFolder = std::move(prepared.shownFolder), changed = prepared.changed,
+                       shown = session.shownName.empty() ? name : session.shownName](const ReplacementFile& file,
+                                                                                    bool committed) {
+                        if (committed) return;
+                        if (changed) --own->changedFiles;
+                        own->m_laterFailure = true;
+                        if (!own->m_sameFile) sink.BeginFile(shown);
+                        const std::string inTheWay =
+                            file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
+                        Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay);
+                      });
+}
+
+ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, ConvertSession* session) {
+  if (session == nullptr) {
+    ConvertSession own(options.sync);
+    own.m_sameFile = true;
+    const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
+    return own.Finish() ? result : ConvertResult::OutputNotWritten;
+  }
+  PreparedFile prepared;
+  const ConvertResult result =
+      Prepare(folder, name, mode, options, sink, *session, session, session->m_subFolders, session->m_clearWays, prepared);
+  if (result == ConvertResult::Converted) HandOver(*session, name, std::move(prepared), sink);
+  return result;
 }
 
 ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, CaseMode mode,

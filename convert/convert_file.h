@@ -49,6 +49,8 @@ struct ConvertOptions {
 // What the files of one run (or of one `tags` command) share: the
 // subfolder of each folder, opened (and made) for its first copy and then
 // kept, and the replacements that are made durable together.
+struct PreparedFile;
+
 class ConvertSession {
  public:
   explicit ConvertSession(bool sync = true) : m_batch(sync) {}
@@ -68,14 +70,31 @@ class ConvertSession {
     return ok;
   }
 
+  // Commits every file that waits now; a failure among them still makes
+  // Finish false.
+  void CommitWaiting() { m_batch.Finish(); }
+
   // Files whose converted bytes differ from their own and were handed over
   // (rewritten in place, or copied), less those whose replacement failed.
   std::size_t changedFiles = 0;
 
+  // Makes ready what converting the files of `folder` apart (PrepareFile)
+  // needs, on the thread that hands them over: the way for the temporary
+  // file cleared, and for copies the subfolder opened (and made). What is
+  // not ready leaves those files to be converted in their turn.
+  void Ready(const OpenFolder& folder, const ConvertOptions& options);
+
  private:
   friend ConvertResult ConvertFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&, MessageSink&,
                                    ConvertSession*);
+  friend ConvertResult PrepareFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&,
+                                   MessageSink&, const ConvertSession&, struct PreparedFile&);
+  friend void HandOver(ConvertSession&, const std::string&, PreparedFile&&, MessageSink&);
+  friend struct ConvertSessionAccess;
+  // Whether the temporary name is clear in `folderFd` (looked at once a run).
+  bool ClearWay(int folderFd, int& error);
   std::map<int, OpenFolder> m_subFolders;  // by the descriptor of the folder they are in
+  std::map<int, bool> m_clearWays;         // folders whose temporary name was found clear
   ReplaceBatch m_batch;
   bool m_laterFailure = false;
   bool m_sameFile = false;  // the batch is committed within the one call: the sink knows the file
@@ -100,6 +119,31 @@ class ConvertSession {
 // one, the file is replaced before the call returns.
 ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
                           const ConvertOptions& options, MessageSink& sink, ConvertSession* session = nullptr);
+
+// A file converted by PrepareFile, waiting to be handed over in its turn.
+struct PreparedFile {
+  std::unique_ptr<ReplacementFile> out;  // null: nothing to replace
+  std::size_t bytes = 0;
+  bool changed = false;
+  std::string shownFolder;
+  // Not begun: what converting it apart needs was not ready (ConvertSession::
+  // Ready), or the file system has no unnamed files, where only one
+  // temporary file fits in a folder. Nothing was told or touched; the file
+  // is for ConvertFile, in its turn.
+  bool needsTurn = false;
+};
+
+// The part of ConvertFile that changes no name and asks nothing, for work
+// shared out among threads: it reads the file and writes its new content
+// into an unnamed temporary file, telling `sink` of any failure. Only reads
+// `session`, which must have been made Ready for `folder`. Converted with a
+// `prepared.out`: hand it over with HandOver, in the list's order.
+ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                          const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
+                          PreparedFile& prepared);
+// Puts a prepared file into the session's batch, as ConvertFile does: a
+// failure to replace it later is told to `sink` under `name`.
+void HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink);
 
 // What converting a file would give, found without writing anything.
 struct FilePreview {

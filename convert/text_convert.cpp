@@ -59,7 +59,48 @@ UniqueFd OpenSpoolFile() {
   return UniqueFd(::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
 }
 
+// Whether some line feed in `text` has no CR before it.
+bool HasBareLineFeed(std::span<const char> text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (lf == nullptr) return false;
+    if (lf == text.data() || lf[-1] != '\r') return true;
+    p = lf + 1;
+  }
+  return false;
+}
+
 }  // namespace
+
+TextConvertReport ConvertHeld(std::span<char> text, CaseMode mode, const TextConvertOptions& options) {
+  TextConvertReport report;
+  report.encoding = options.encoding;
+  if (report.encoding == Encoding::Auto) {
+    CharsetDetector detector;
+    detector.Feed(text);
+    report.encoding = detector.Result();
+  }
+  ChunkConverter converter(mode, CharsetOf(report.encoding));
+  converter.ConvertBlock(text, true);
+  report.changed = converter.changed() || (options.lineEnds == LineEnds::CrLf && HasBareLineFeed(text));
+  return report;
+}
+
+bool WriteHeld(int out, std::span<const char> text, LineEnds lineEnds, unsigned long long& written) {
+  written = 0;
+  if (lineEnds == LineEnds::Keep) {
+    if (!WriteFull(out, text.data(), text.size())) return false;
+    written = text.size();
+    return true;
+  }
+  TextWriter writer(out, lineEnds);
+  writer.Write(text);
+  if (!writer.Flush()) return false;
+  written = writer.written();
+  return true;
+}
 
 TextWriter::TextWriter(int fd, LineEnds lineEnds, std::size_t bufferSize)
     : m_fd(fd),
@@ -73,6 +114,7 @@ void TextWriter::Put(const char* data, std::size_t size) {
     if (!Flush()) return;
     if (size > m_capacity) {
       m_failed = !WriteFull(m_fd, data, size);
+      m_written += size;
       return;
     }
   }
@@ -106,6 +148,7 @@ void TextWriter::Write(std::span<const char> bytes) {
 bool TextWriter::Flush() {
   if (m_failed) return false;
   if (m_used > 0 && !WriteFull(m_fd, m_buffer.get(), m_used)) m_failed = true;
+  m_written += m_used;
   m_used = 0;
   return !m_failed;
 }
@@ -171,6 +214,7 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
     if (status == StreamStatus::Ok && report != nullptr) {
       report->encoding = encoding;
       report->changed = converter.changed() || writer.addedCr();
+      report->bytesWritten = writer.written();
     }
     return status;
   };

@@ -34,6 +34,8 @@ class TextWriter {
   bool failed() const { return m_failed; }
   // Whether a CR was put before some line feed.
   bool addedCr() const { return m_addedCr; }
+  // The bytes handed to the file so far.
+  unsigned long long written() const { return m_written; }
 
  private:
   void Put(const char* data, std::size_t size);
@@ -43,6 +45,7 @@ class TextWriter {
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity;
   std::size_t m_used = 0;
+  unsigned long long m_written = 0;
   bool m_lastWasCr = false;
   bool m_addedCr = false;
   bool m_failed = false;
@@ -89,11 +92,22 @@ struct TextConvertOptions {
 struct TextConvertReport {
   Encoding encoding = Encoding::Auto;  // the encoding that was used
   bool changed = false;                // the output differs from the input
+  unsigned long long bytesWritten = 0; // the length of the output
 };
 
 // Converts everything read from `in` and writes it to `out`. Fills `report`,
 // when given, once the conversion succeeded.
 StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOptions& options,
                          TextConvertReport* report = nullptr);
+
+// Converts `text`, the whole of an input held in memory, in place, as
+// ConvertText would convert it, and says whether the output differs (with
+// `options.lineEnds`) and in which encoding it was read. Nothing is written:
+// WriteHeld writes it.
+TextConvertReport ConvertHeld(std::span<char> text, CaseMode mode, const TextConvertOptions& options);
+// Writes text converted by ConvertHeld to `out` with its line ends as
+// `lineEnds` says; false when a write failed (errno says why). `written`
+// gets the bytes written.
+bool WriteHeld(int out, std::span<const char> text, LineEnds lineEnds, unsigned long long& written);
 
 }  // namespace zormin

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 namespace zormin {
 
@@ -138,13 +139,7 @@ SignalsHeld::SignalsHeld() {
 
 SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
 
-namespace {
-
-// Clears the way for a temporary file named `name` in `folderFd`: a leftover
-// of ours goes, a file of anyone else stays and is reported. false with errno
-// set when the way is not clear. The caller holds the folder's lock, so no
-// run of ours is writing that file.
-bool ClearLeftover(int folderFd, const std::string& name) {
+bool ClearTempName(int folderFd, const std::string& name) {
   struct stat st {};
   if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (S_ISREG(st.st_mode) && IsMarkedTempFile(folderFd, name) &&
@@ -155,22 +150,21 @@ bool ClearLeftover(int folderFd, const std::string& name) {
   return false;
 }
 
-}  // namespace
-
 bool ReplacementFile::Fail(int error) {
   m_error.assign(error, std::generic_category());
   Abort();
   return false;
 }
 
-bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf) {
+bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf,
+                             bool clearWay, bool unnamedOnly) {
   Abort();
   m_target = target;
   m_error.clear();
   m_inTheWay.clear();
   m_tempName = std::string(tempName);
   const int folder = target.folderFd;
-  if (!ClearLeftover(folder, m_tempName)) {
+  if (clearWay && !ClearTempName(folder, m_tempName)) {
     const int error = errno;
     if (error == EEXIST) m_inTheWay = m_tempName;
     return Fail(error);
@@ -179,17 +173,27 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   // A replaced file is written with no access for others until Commit gives
   // it its own permissions. A copy may be read by whoever may read the
   // original, and the system takes the umask off as for any new file.
+  // An unnamed file can be reached by no one else: it is made with the
+  // replaced file's permission bits at once, so that Commit seldom has to
+  // change them.
   m_keepOwnerAndMode = target.exists && copyOf == nullptr;
   const mode_t mode = m_keepOwnerAndMode ? 0600 : copyOf != nullptr ? (copyOf->st_mode & 0777) : 0666;
-  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, m_keepOwnerAndMode ? (target.st.st_mode & 0777) : mode);
   if (fd >= 0) {
     m_unnamed = true;
+  } else if (unnamedOnly && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    return Fail(EOPNOTSUPP);
   } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
     // No unnamed files here. The name is recorded before a signal can end
     // the program, so that its handler can remove the file. O_EXCL creates
     // a new file and never follows a link.
     SignalsHeld held;
-    fd = ::openat(folder, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const auto create = [&] {
+      return ::openat(folder, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    };
+    fd = create();
+    // A leftover of ours that came after the way was cleared goes as well.
+    if (fd < 0 && errno == EEXIST && !clearWay && ClearTempName(folder, m_tempName)) fd = create();
     if (fd < 0) {
       const int error = errno;
       if (error == EEXIST) m_inTheWay = m_tempName;
@@ -239,12 +243,18 @@ bool ReplacementFile::SetOwnerAndMode() {
 
 // Gives the unnamed file its temporary name. linkat with AT_EMPTY_PATH may
 // need a privilege; the descriptor's entry under /proc does not.
+// The name was cleared when the run began; a leftover that is in the way by
+// now is cleared again, once.
 bool ReplacementFile::Link() {
   const int folder = m_target.folderFd;
-  if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno != ENOENT && errno != EPERM) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
-  return ::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  const auto link = [this, folder] {
+    if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+    return ::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (link()) return true;
+  return errno == EEXIST && ClearTempName(folder, m_tempName) && link();
 }
 
 // Whether the target's name still holds what it held when looked up: the
@@ -267,6 +277,7 @@ bool ReplacementFile::CopyAttributes(int original) {
   for (;;) {
     const ssize_t size = ::flistxattr(original, nullptr, 0);
     if (size < 0) return errno == ENOTSUP ? true : Fail(errno);  // no attributes on this file system
+    if (size == 0) return true;
     names.resize(static_cast<std::size_t>(size));
     const ssize_t got = ::flistxattr(original, names.data(), names.size());
     if (got >= 0) {
@@ -298,22 +309,21 @@ bool ReplacementFile::CopyAttributes(int original) {
 }
 
 void ReplacementFile::StartWriteBack() {
-  if (m_fd) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (m_fd && !m_writeBackStarted) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  m_writeBackStarted = true;
 }
 
-bool ReplacementFile::Commit(Sync sync) {
+bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
   if (!m_fd && !m_pending) return false;
   if (!SetOwnerAndMode()) return false;
   // The data is on the disk before any name leads to it: after a power cut
   // the name holds the old file or the whole new one, never an empty one.
   if (sync == Sync::Flush && ::fdatasync(m_fd.get()) != 0) return Fail(errno);
-  // The mark is taken off through a descriptor of its own once the file
-  // bears the target's name: the file is closed before the rename, so that
-  // a write error that shows only at the close keeps the original.
-  UniqueFd keep(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
   // From the link to the rename the file has a name; a signal waits until
-  // the name is gone again one way or the other.
-  SignalsHeld held;
+  // the name is gone again one way or the other (held here, or by the caller
+  // for many files).
+  std::optional<SignalsHeld> held;
+  if (!signalsHeld) held.emplace();
   if (m_unnamed) {
     if (!Link()) {
       const int error = errno;
@@ -348,8 +358,11 @@ bool ReplacementFile::Commit(Sync sync) {
   m_pending = false;
   m_unnamed = false;
   // The file has its name: the mark would only make a later file of that
-  // name look like a leftover of ours.
-  if (keep) (void)::fremovexattr(keep.get(), kTempFileMark);
+  // name look like a leftover of ours. It is taken off through the name, as
+  // the file was closed before the rename, so that a write error that shows
+  // only at the close keeps the original; should the name hold another file
+  // by now, that one bears no mark of ours.
+  (void)::lremovexattr(PathInFolder(folder, m_target.name).c_str(), kTempFileMark);
   // The rename itself survives a power cut once the folder is synced. An
   // error here leaves the file replaced, as the system may still write it.
   if (sync == Sync::Flush) (void)::fsync(folder);

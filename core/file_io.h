@@ -120,7 +120,11 @@ class ReplacementFile {
   // Its permissions: a replaced file's exactly, owner and group included
   // (set in Commit); a copy of `copyOf`, that file's permission bits less the
   // umask, as cp gives them; otherwise a new file's default.
-  bool Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf = nullptr);
+  // `clearWay` false: the caller has made sure that the name is clear
+  // (ClearTempName) in this run; `unnamedOnly`: where the file system has no
+  // unnamed files, fail with EOPNOTSUPP rather than take the name.
+  bool Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf = nullptr,
+              bool clearWay = true, bool unnamedOnly = false);
   int fd() const { return m_fd.get(); }
   // Gives the new file the extended attributes of the file it replaces,
   // open as `original`: its ACL, security labels and user attributes, all
@@ -137,12 +141,15 @@ class ReplacementFile {
   // the file's data before it is linked and renamed, and the folder after;
   // Flushed says that the caller synced the data already (a batch) and
   // syncs the folder itself; None leaves both to the system.
+  // `signalsHeld`: the caller holds the signals that end the program
+  // (SignalsHeld) over this call; otherwise the call holds them itself.
   enum class Sync { Flush, Flushed, None };
-  bool Commit(Sync sync = Sync::Flush);
+  bool Commit(Sync sync = Sync::Flush, bool signalsHeld = false);
   void Abort();
 
   // Starts writing the data to the disk without waiting for it, so that a
-  // later sync of many files finds most of the work done.
+  // later sync of many files finds most of the work done. Once is enough:
+  // a second call does nothing.
   void StartWriteBack();
   // Whether the file is still unnamed: many such files can wait in one
   // folder, where only one named temporary file fits.
@@ -167,9 +174,16 @@ class ReplacementFile {
   bool m_unnamed = false;  // O_TMPFILE: nothing to remove until it is linked
   bool m_pending = false;  // a file under m_tempPath is ours to remove
   bool m_keepOwnerAndMode = false;
+  bool m_writeBackStarted = false;
   std::error_code m_error;
   std::string m_inTheWay;  // the folder's path is the caller's to add
 };
+
+// Clears the way for a temporary file named `name` in `folderFd`: a leftover
+// of ours (kTempFileMark) goes, a file of anyone else stays. false with errno
+// set (EEXIST: a file of someone else) when the way is not clear. The caller
+// holds the folder's lock, so no run of ours is writing that file.
+bool ClearTempName(int folderFd, const std::string& name);
 
 // Removes the temporary file of a replacement under way, if there is one.
 // Safe to call from a signal handler: a program stopped by a signal leaves no

@@ -33,11 +33,17 @@ void ReplaceBatch::Finish() {
   // commits their metadata together; where it fails, each file is synced
   // on its own in its commit.
   // One sync for each file system the files are on.
+  // A file is on the file system of the folder it goes into: each folder
+  // is looked at once.
   bool synced = true;
   std::vector<dev_t> devices;
+  std::vector<int> seen;
   for (const Waiting& waiting : m_waiting) {
+    const int folder = waiting.file->target().folderFd;
+    if (std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
+    seen.push_back(folder);
     struct stat st {};
-    if (::fstat(waiting.file->fd(), &st) != 0) {
+    if (::fstat(folder, &st) != 0) {
       synced = false;
       break;
     }
@@ -45,14 +51,21 @@ void ReplaceBatch::Finish() {
     devices.push_back(st.st_dev);
     if (::syncfs(waiting.file->fd()) != 0) synced = false;
   }
+  // The files are renamed with the signals that end the program held once
+  // for them all; each is told of after that, in the order they came.
   std::vector<int> folders;
-  for (Waiting& waiting : m_waiting) {
-    const int folder = waiting.file->target().folderFd;
-    const bool committed = waiting.file->Commit(synced ? ReplacementFile::Sync::Flushed : ReplacementFile::Sync::Flush);
-    if (committed && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-    waiting.done(*waiting.file, committed);
+  std::vector<char> committed(m_waiting.size(), 0);
+  {
+    SignalsHeld held;
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+      const int folder = m_waiting[i].file->target().folderFd;
+      committed[i] = m_waiting[i].file->Commit(synced ? ReplacementFile::Sync::Flushed : ReplacementFile::Sync::Flush,
+                                               true);
+      if (committed[i] && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
   }
   for (int folder : folders) (void)::fsync(folder);
+  for (std::size_t i = 0; i < m_waiting.size(); ++i) m_waiting[i].done(*m_waiting[i].file, committed[i] != 0);
   m_waiting.clear();
   m_bytes = 0;
 }

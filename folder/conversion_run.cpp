@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
+#include <utility>
 
 #include "convert/convert_file.h"
 
@@ -17,8 +19,7 @@ void Tell(MessageSink& sink, std::string_view message) {
   sink.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
-bool Convert(const OpenFolder& folder, const ConversionOptions& options, const std::string& name,
-             ConvertSession& session, MessageSink& sink) {
+ConvertOptions ToConvertOptions(const ConversionOptions& options) {
   ConvertOptions convertOptions;
   convertOptions.overwrite = options.overwrite;
   convertOptions.subFolder = options.subFolder;
@@ -26,8 +27,13 @@ bool Convert(const OpenFolder& folder, const ConversionOptions& options, const s
   convertOptions.lineEnds = options.lineEnds;
   convertOptions.skipBinary = options.skipBinary;
   convertOptions.sync = options.sync;
+  return convertOptions;
+}
+
+bool Convert(const OpenFolder& folder, const ConversionOptions& options, const std::string& name,
+             ConvertSession& session, MessageSink& sink) {
   sink.BeginFile(name);
-  return ConvertFile(folder, name, options.mode, convertOptions, sink, &session) == ConvertResult::Converted;
+  return ConvertFile(folder, name, options.mode, ToConvertOptions(options), sink, &session) == ConvertResult::Converted;
 }
 
 // The subfolder the copies go into, made (or found) before the first file:
@@ -54,7 +60,61 @@ void DropUnusedSubFolder(const OpenFolder& folder, const ConversionOptions& opti
   if (made) ::unlinkat(folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // fails while it holds a copy
 }
 
+// How many files the threads convert ahead of the one handed over: enough to
+// keep them busy while the batch is synced, few enough to drop on a stop.
+constexpr std::size_t kAhead = 64;
+
 }  // namespace
+
+unsigned ConversionJobs(unsigned jobs) { return jobs == 0 ? OrderedWork::DefaultJobs() : jobs; }
+
+ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const ConvertOptions& options,
+                               ConvertSession& session, unsigned jobs)
+    : m_files(std::move(files)), m_mode(mode), m_options(options), m_session(session), m_slots(m_files.size()) {
+  std::set<std::pair<int, std::string>> seen;
+  std::set<int> ready;
+  const bool apart = ConversionJobs(jobs) > 1 && m_files.size() > 1;
+  for (File& file : m_files) {
+    if (file.folder == nullptr || !file.folder->IsOpen()) {
+      file.inTurn = true;
+      continue;
+    }
+    if (!seen.emplace(file.folder->fd(), file.name).second) file.inTurn = file.again = true;
+    if (apart && ready.insert(file.folder->fd()).second) session.Ready(*file.folder, options);
+  }
+  m_work = std::make_unique<OrderedWork>(
+      m_files.size(), apart ? ConversionJobs(jobs) : 1, kAhead,
+      [this](std::size_t index) {
+        const File& file = m_files[index];
+        Slot& slot = m_slots[index];
+        slot.result = PrepareFile(*file.folder, file.name, m_mode, m_options, slot.messages, m_session, slot.prepared);
+      },
+      [this](std::size_t index) { return m_files[index].inTurn; });
+}
+
+ConvertResult ListConversion::Take(std::size_t index, MessageSink& sink) {
+  const File& file = m_files[index];
+  Slot& slot = m_slots[index];
+  const bool apart = !file.inTurn && m_work->Threaded();
+  if (apart) m_work->Await(index);
+  ConvertResult result;
+  if (!apart || slot.prepared.needsTurn) {
+    if (file.again) m_session.CommitWaiting();
+    static const OpenFolder none;
+    result = ConvertFile(file.folder != nullptr ? *file.folder : none, file.name, m_mode, m_options, sink, &m_session);
+  } else {
+    slot.messages.PassOn(sink);
+    result = slot.result;
+    if (result == ConvertResult::Converted) HandOver(m_session, file.name, std::move(slot.prepared), sink);
+  }
+  slot = Slot{};
+  return result;
+}
+
+void ListConversion::Stop() {
+  if (m_work) m_work->Stop();
+  m_slots.clear();
+}
 
 FolderLock TakeFolder(const OpenFolder& folder, MessageSink& sink) {
   if (!folder.IsOpen()) return {};
@@ -101,17 +161,25 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
     bool failed = false;
     bool made = false;
     if (list.Count() > 0 && !PrepareSubFolder(folder, options, made, sink)) return ConversionOutcome::Failed;
-    // The count is read on every pass: the list is the window's.
-    for (std::size_t index = 0; index < list.Count(); ++index) {
+    // The names as listed when the run starts; the list cannot change while
+    // the run holds the window.
+    const std::size_t total = list.Count();
+    std::vector<ListConversion::File> files(total);
+    for (std::size_t index = 0; index < total; ++index) files[index] = {&folder, list.Text(index), false};
+    ListConversion conversion(std::move(files), options.mode, ToConvertOptions(options), session, options.jobs);
+    for (std::size_t index = 0; index < total; ++index) {
       const std::string name = list.Text(index);
-      if (!sink.ContinueRun(index, list.Count(), name)) {
+      if (!sink.ContinueRun(index, total, name)) {
+        conversion.Stop();
         session.Finish();
         DropUnusedSubFolder(folder, options, made);
         return ConversionOutcome::Cancelled;
       }
       ++ownCounts.lookedAt;
-      if (!Convert(folder, options, name, session, sink)) failed = true;
+      sink.BeginFile(name);
+      if (conversion.Take(index, sink) != ConvertResult::Converted) failed = true;
     }
+    conversion.Stop();
     if (!session.Finish()) failed = true;
     DropUnusedSubFolder(folder, options, made);
     if (list.Count() == 0) {

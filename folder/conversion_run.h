@@ -3,12 +3,17 @@
 // to upper or lower case, with the questions and the closing message.
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "convert/charset.h"
 #include "convert/text_convert.h"
+#include "convert/convert_file.h"
 #include "core/case_mode.h"
+#include "core/deferred_sink.h"
+#include "core/ordered_work.h"
 #include "core/message.h"
 #include "folder/file_list.h"
 #include "core/texts.h"
@@ -27,6 +32,9 @@ struct ConversionOptions {
   LineEnds lineEnds = LineEnds::Keep;
   bool skipBinary = false;               // see ConvertOptions
   bool sync = true;                      // see ConvertOptions
+  // Threads that convert files of an all-files run side by side: 0, one a
+  // processor; 1, one file after the other on the calling thread.
+  unsigned jobs = 0;
 };
 
 // How a run ended. Only Converted means that every file asked for was
@@ -49,6 +57,50 @@ enum class ConversionOutcome {
 // `counts`, when given, gets the files tried and changed added to it.
 ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOptions& options, FileList& list,
                                   MessageSink& sink, RunCounts* counts = nullptr);
+
+// Files of a list converted side by side on a few threads, each handed over
+// (its messages told, its new content put into the session's batch) only in
+// its turn, on the calling thread: the messages come in the list's order, as
+// a run of one file after the other gives them, and a run stopped before a
+// file leaves that file and every later one untouched (what was converted
+// ahead is dropped; nothing was renamed). A file that shares its folder and
+// name with one before it is converted in its turn only, from what the
+// earlier one left (the files waiting in the batch are committed first), as
+// is every file where the file system has no unnamed temporary files.
+class ListConversion {
+ public:
+  struct File {
+    const OpenFolder* folder = nullptr;  // held by the caller all the while
+    std::string name;
+    bool inTurn = false;  // converted in its turn only (the caller's reason)
+    bool again = false;   // named before: converted once the earlier one has its new content
+  };
+  // The session is made Ready for every folder here.
+  ListConversion(std::vector<File> files, CaseMode mode, const ConvertOptions& options, ConvertSession& session,
+                 unsigned jobs);
+  ~ListConversion() { Stop(); }
+  // Converts file `index` (in increasing order) as ConvertFile would, telling
+  // `sink` of its failures now.
+  ConvertResult Take(std::size_t index, MessageSink& sink);
+  // Nothing more is converted ahead; what was is dropped.
+  void Stop();
+
+ private:
+  struct Slot {
+    DeferredSink messages;
+    PreparedFile prepared;
+    ConvertResult result = ConvertResult::Converted;
+  };
+  std::vector<File> m_files;
+  CaseMode m_mode;
+  ConvertOptions m_options;
+  ConvertSession& m_session;
+  std::vector<Slot> m_slots;
+  std::unique_ptr<OrderedWork> m_work;
+};
+
+// The number of threads that `jobs` asks for (0: one a processor).
+unsigned ConversionJobs(unsigned jobs);
 
 // Takes `folder` for a run, or says why not (another run holds it): the
 // message is shown and the lock comes back empty. A folder that is not open

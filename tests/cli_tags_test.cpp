@@ -287,3 +287,52 @@ TEST(CliTags, UsageErrors) {
 
 }  // namespace
 }  // namespace zormin
+
+namespace zormin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files named side by side on the command line, converted on several threads:
+// the messages and the files come out as one after the other gives them,
+// a name given twice (here or through another folder's path) included.
+TEST_F(CliTagsTest, ManyJobsGiveWhatOneGives) {
+  const auto fill = [&] {
+    fs::create_directories(dir() / "sub");
+    for (int i = 0; i < 12; ++i) {
+      testing::WriteFileBytes(dir() / ("p" + std::to_string(i) + ".htm"),
+                              i % 4 == 1 ? std::string("<B>\0</B>", 8) : "<P CLASS=X>" + std::to_string(i) + "</P>\n");
+    }
+  };
+  const std::vector<std::string> names = {"p0.htm", "p1.htm", "p2.htm", "p0.htm", "missing.htm", "p3.htm",
+                                          "p5.htm", "sub/../p2.htm", "p6.htm", "p7.htm", "p8.htm", "p9.htm",
+                                          "p10.htm", "p11.htm", "p4.htm", "p0.htm"};
+  for (const bool sync : {true, false}) {
+    std::string firstErr, firstFiles;
+    int firstStatus = -1;
+    for (const char* jobs : {"1", "2", "5"}) {
+      SCOPED_TRACE(std::string(jobs) + (sync ? " sync" : " no-sync"));
+      fill();
+      std::vector<std::string> argv = {ZORMIN_CLI, "tags", "--lower", "--jobs", jobs};
+      if (!sync) argv.push_back("--no-sync");
+      argv.insert(argv.end(), names.begin(), names.end());
+      const auto result = RunProcess(argv, {}, dir());
+      std::string files;
+      for (int i = 0; i < 12; ++i) files += testing::ReadFileBytes(dir() / ("p" + std::to_string(i) + ".htm")) + "|";
+      if (firstStatus < 0) {
+        firstStatus = result.exitCode;
+        firstErr = result.err;
+        firstFiles = files;
+        EXPECT_NE(result.err.find("missing.htm"), std::string::npos);
+        EXPECT_NE(files.find("<p class=X>0</p>"), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(result.exitCode, firstStatus);
+      EXPECT_EQ(result.err, firstErr);
+      EXPECT_EQ(files, firstFiles);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zormin

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,120 @@ TEST_F(ConversionRunTest, ARunStoppedBetweenFilesLeavesTheRestUntouched) {
   EXPECT_EQ(Read("1.htm"), kLowerText);
   EXPECT_EQ(Read("2.htm"), kUpperText);
   EXPECT_EQ(Read("3.htm"), kUpperText);
+}
+
+
+// Files converted side by side tell of themselves as one file after the
+// other does: every message, with its file and cause, in the list's order,
+// failures at chosen places included; a stop before a file leaves it and
+// every later one untouched, whatever was converted ahead.
+class ListOrderTest : public ConversionRunTest {
+ protected:
+  // One line a call, in the order the calls came.
+  struct LogSink : MessageSink {
+    MessageAnswer ShowMessage(std::string_view text, MessageButtons, MessageIcon) override {
+      log.push_back("message " + std::string(text));
+      return MessageAnswer::Ok;
+    }
+    void BeginFile(std::string_view name) override { log.push_back("file " + std::string(name)); }
+    void NoteCause(std::error_code error, std::string_view path) override {
+      log.push_back("cause " + error.message() + " " + std::string(path));
+    }
+    bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override {
+      log.push_back("next " + std::to_string(index) + "/" + std::to_string(total) + " " + std::string(name));
+      return index != stopAt;
+    }
+    std::vector<std::string> log;
+    std::size_t stopAt = SIZE_MAX;
+  };
+  static std::string Name(int i) { return "f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".htm"; }
+  // 40 files; those at `binary` are not text, those at `readOnly` cannot be
+  // rewritten, every fifth is lower case already.
+  void Fill() {
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = Name(i);
+      std::error_code none;  // absent the first time
+      fs::permissions(dir() / name, fs::perms::owner_read | fs::perms::owner_write, none);
+      if (std::find(binary.begin(), binary.end(), i) != binary.end()) {
+        Write(name, std::string("<B>\0x</B>\n", 10));
+      } else {
+        Write(name, i % 5 == 0 ? kLowerText : kUpperText);
+      }
+      if (std::find(readOnly.begin(), readOnly.end(), i) != readOnly.end()) {
+        fs::permissions(dir() / name, fs::perms::owner_read);
+      }
+    }
+  }
+  struct Result {
+    ConversionOutcome outcome;
+    std::vector<std::string> log;
+    std::vector<std::string> contents;
+  };
+  Result RunWith(unsigned jobs, bool sync, std::size_t stopAt = SIZE_MAX) {
+    Fill();
+    ConversionOptions options = Options(true);
+    options.skipBinary = true;
+    options.jobs = jobs;
+    options.sync = sync;
+    const OpenFolder folder = OpenFolder::Open(dir());
+    RefreshFileList(list, folder, options.fileType);
+    LogSink logged;
+    logged.stopAt = stopAt;
+    Result result{StartConversion(folder, options, list, logged), std::move(logged.log), {}};
+    for (int i = 0; i < 40; ++i) result.contents.push_back(Read(Name(i)));
+    return result;
+  }
+  std::vector<int> binary{0, 7, 8, 23, 39};
+  std::vector<int> readOnly{3, 19, 20};
+};
+
+TEST_F(ListOrderTest, MessagesAndResultsComeInTheListsOrder) {
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync);
+    const Result alone = RunWith(1, sync);
+    EXPECT_EQ(alone.outcome, ConversionOutcome::Failed);
+    // The failures, where they were put.
+    std::vector<std::string> failed;
+    for (std::size_t i = 1; i < alone.log.size(); ++i) {
+      if (alone.log[i].starts_with("message ") && alone.log[i - 1].starts_with("file ")) {
+        failed.push_back(alone.log[i - 1].substr(5));
+      }
+    }
+    EXPECT_EQ(failed, (std::vector<std::string>{Name(0), Name(3), Name(7), Name(8), Name(19), Name(20), Name(23),
+                                                Name(39)}));
+    EXPECT_EQ(alone.contents[1], kLowerText);
+    EXPECT_EQ(alone.contents[3], kUpperText);
+    for (const unsigned jobs : {2u, 4u, 16u}) {
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(jobs);
+        const Result shared = RunWith(jobs, sync);
+        EXPECT_EQ(shared.outcome, alone.outcome);
+        EXPECT_EQ(shared.log, alone.log);
+        EXPECT_EQ(shared.contents, alone.contents);
+      }
+    }
+  }
+}
+
+TEST_F(ListOrderTest, AStopLeavesTheFilesFromItsPlaceOnUntouched) {
+  for (const std::size_t stopAt : {std::size_t{1}, std::size_t{9}, std::size_t{21}}) {
+    SCOPED_TRACE(stopAt);
+    const Result alone = RunWith(1, true, stopAt);
+    EXPECT_EQ(alone.outcome, ConversionOutcome::Cancelled);
+    for (std::size_t i = stopAt; i < 40; ++i) {
+      const bool isBinary = std::find(binary.begin(), binary.end(), static_cast<int>(i)) != binary.end();
+      if (!isBinary) {
+        EXPECT_EQ(alone.contents[i], i % 5 == 0 ? kLowerText : kUpperText) << i;
+      }
+    }
+    for (const unsigned jobs : {2u, 8u}) {
+      SCOPED_TRACE(jobs);
+      const Result shared = RunWith(jobs, true, stopAt);
+      EXPECT_EQ(shared.outcome, alone.outcome);
+      EXPECT_EQ(shared.log, alone.log);
+      EXPECT_EQ(shared.contents, alone.contents);
+    }
+  }
 }
 
 }  // namespace

@@ -373,19 +373,19 @@ TEST_F(FolderCliTest, HelpOfEachCommandListsItsOwnOptions) {
   const std::map<std::string, std::set<std::string>> takes = {
       {"tags",
        {"--upper", "--lower", "--subfolder", "--encoding", "--line-ends", "--force", "--follow-symlinks", "--no-sync",
-        "--check", "--diff", "--color=WHEN", "--stats", "--quiet", "-q"}},
+        "--jobs", "--check", "--diff", "--color=WHEN", "--stats", "--quiet", "-q"}},
       {"list", {"--type", "--null", "-0", "--recursive", "-r"}},
       {"run",
        {"--upper", "--lower", "--all", "--file", "--type", "--subfolder", "--encoding", "--line-ends", "--force",
-        "--no-sync", "--check", "--diff", "--color=WHEN", "--dry-run", "-n", "--stats", "--recursive", "-r", "--yes",
-        "--quiet", "-q"}},
+        "--no-sync", "--jobs", "--check", "--diff", "--color=WHEN", "--dry-run", "-n", "--stats", "--recursive", "-r",
+        "--yes", "--quiet", "-q"}},
       {"names",
        {"--upper", "--lower", "--all", "--file", "--type", "--dry-run", "-n", "--stats", "--recursive", "-r", "--yes",
         "--quiet", "-q"}},
   };
   const std::map<std::string, std::string> values = {{"--subfolder", "out"}, {"--encoding", "utf8"},
                                                      {"--line-ends", "crlf"}, {"--file", "a.htm"},
-                                                     {"--type", "*.htm"}};
+                                                     {"--type", "*.htm"}, {"--jobs", "2"}};
   for (const auto& [command, options] : takes) {
     SCOPED_TRACE(command);
     const CliResult r = Cli({command, "--help"}, false);

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# In-place conversion of a corpus against the floor of any safe in-place
+# rewrite (read, temporary file, rename; nothing converted), with and without
+# the flushes that make it survive a power cut, one file at a time and on
+# every processor. Two shapes: `tags FILE...` over the corpus as it is
+# (nested folders), and `run --all` over the corpus flattened into one folder.
+# The variants of one round run one after the other, the rounds repeat
+# (ROUNDS, default 3), and each figure is the median of its rounds; every
+# run starts from a fresh copy, with the writes of the copy settled.
+# Usage: bench/pool_bench.sh CORPUS [WORKDIR]   (WORKDIR default: bench/out)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+corpus=$(cd "${1:?usage: pool_bench.sh CORPUS [WORKDIR]}" && pwd)
+work=$(mkdir -p "${2:-$here/bench/out}" && cd "${2:-$here/bench/out}" && pwd)
+rounds=${ROUNDS:-3}
+cli="$here/build/zormin-cli"
+floor="$here/build/replace_floor"
+cmake --build "$here/build" --target zormin-cli replace_floor >/dev/null
+
+now() { date +%s.%N; }
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+calc() { awk "BEGIN {print $*}"; }
+settle() { sync; sleep "${SETTLE:-1}"; }
+
+flat="$work/pool-flat"
+if [ ! -d "$flat" ]; then
+  mkdir -p "$flat.part"
+  (cd "$corpus" && find . -type f | sort | awk '{n = $0; sub(/.*\//, "", n); printf "%s\t%05d_%s\n", $0, NR, n}') |
+    while IFS=$'\t' read -r from to; do cp -p "$corpus/$from" "$flat.part/$to"; done
+  mv "$flat.part" "$flat"
+fi
+echo "corpus: $(find "$corpus" -type f | wc -l) files, $(du -sb "$corpus" | cut -f1) bytes; $(nproc) processors"
+find "$corpus" -type f -exec cat {} + >/dev/null
+
+# One timed step over a fresh copy: $1 the shape (tree or flat), the rest the command.
+declare -A times
+step() {
+  local key=$1 shape=$2
+  shift 2
+  rm -rf "$work/pool-copy"
+  if [ "$shape" = tree ]; then cp -r "$corpus" "$work/pool-copy"; else cp -r "$flat" "$work/pool-copy"; fi
+  (cd "$work/pool-copy" && find . -type f | sed 's|^\./||' | sort >"$work/pool-names")
+  settle
+  local t0 t1
+  t0=$(now)
+  (cd "$work/pool-copy" && "$@" >/dev/null 2>&1) || true
+  t1=$(now)
+  times[$key]+="$(calc "$t1 - $t0") "
+}
+for ((i = 1; i <= rounds; i++)); do
+  step floor-none tree sh -c "\"$floor\" none <\"$work/pool-names\""
+  step floor-batch tree sh -c "\"$floor\" batch <\"$work/pool-names\""
+  for jobs in 1 0; do
+    j=(); [ "$jobs" = 1 ] && j=(--jobs 1)
+    step "tags-sync-j$jobs" tree sh -c "tr '\n' '\0' <\"$work/pool-names\" | xargs -0 \"$cli\" tags --lower ${j[*]:-}"
+    step "tags-nosync-j$jobs" tree sh -c "tr '\n' '\0' <\"$work/pool-names\" | xargs -0 \"$cli\" tags --lower --no-sync ${j[*]:-}"
+    step "run-sync-j$jobs" flat "$cli" run --lower --all --type '*.*' --yes "${j[@]}" .
+    step "run-nosync-j$jobs" flat "$cli" run --lower --all --type '*.*' --yes --no-sync "${j[@]}" .
+  done
+done
+rm -rf "$work/pool-copy" "$work/pool-names"
+declare -A med
+for key in "${!times[@]}"; do med[$key]=$(tr ' ' '\n' <<<"${times[$key]}" | grep . | median); done
+base=${med[floor-none]}
+row() { printf '%-34s %6.3f s  %5.2fx floor   (%s)\n' "$1" "${med[$2]}" "$(calc "${med[$2]} / $base")" "${times[$2]% }"; }
+echo "medians of $rounds rounds; floor = replace only, no flushing, one file at a time"
+row "floor, no flushing" floor-none
+row "floor, flushed in batches" floor-batch
+row "tags --lower, durable, --jobs 1" tags-sync-j1
+row "tags --lower, durable, default" tags-sync-j0
+row "tags --lower --no-sync, --jobs 1" tags-nosync-j1
+row "tags --lower --no-sync, default" tags-nosync-j0
+row "run --all, durable, --jobs 1" run-sync-j1
+row "run --all, durable, default" run-sync-j0
+row "run --all --no-sync, --jobs 1" run-nosync-j1
+row "run --all --no-sync, default" run-nosync-j0
