@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: first in build/, then
 # again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
-# (clang), where a short run of each fuzz target follows. The fault sweep, the
-# longest of them, runs last and shows how far it is as it goes.
+# (clang), where a short run of each fuzz target follows, and the conversion
+# run's tests, its pool's among them, under ThreadSanitizer in build-tsan/.
+# The fault sweep, the longest of them, runs last and shows how far it is.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -10,6 +11,7 @@ scripts/build.sh
 (cd build && ctest --output-on-failure --timeout 600 --exclude-regex '^fault_sweep$')
 scripts/build-asan.sh
 (cd build-asan && ctest --output-on-failure --timeout 600)
+scripts/tsan-pool.sh build-tsan
 cd build
 echo "The fault sweep (a few minutes; a line about every 5% of its runs):"
 ctest --output-on-failure --verbose --tests-regex '^fault_sweep$' |
