@@ -15,11 +15,11 @@ dense="$work/dense.htm"
 pages="$work/pages.htm"
 if [ "$(stat -c %s "$dense" 2>/dev/null || echo 0)" != "$size" ]; then
   yes '<TABLE BORDER=1><TR><TD CLASS="x" VALIGN=top><A HREF="a.htm">Go</A></TD><td><IMG SRC="b.gif" ALT=""></td></TR></TABLE>' |
-    head -c "$size" >"$dense"
+    head -c "$size" >"$dense" || true  # yes ends by SIGPIPE
 fi
 if [ "$(stat -c %s "$pages" 2>/dev/null || echo 0)" != "$size" ]; then
-  find "$work/corpus" -type f -name '*.html' | sort | head -400 | xargs cat | head -c 4194304 >"$work/pages-piece.htm"
-  for ((i = 0; i < 256; i++)); do cat "$work/pages-piece.htm"; done | head -c "$size" >"$pages"
+  { find "$work/corpus" -type f -name '*.html' | sort | head -400 | xargs cat 2>/dev/null | head -c 4194304 >"$work/pages-piece.htm"; } || true
+  { for ((i = 0; i < 256; i++)); do cat "$work/pages-piece.htm"; done | head -c "$size" >"$pages"; } || true
 fi
 cat "$dense" "$pages" >/dev/null  # into the page cache
 
