@@ -41,13 +41,7 @@ printf 'ratio list / ls|sort:          %.2f (target <= 2)\n' "$(calc "$list_med 
 
 # --- A conversion run over the corpus in one folder -------------------------
 flat="$work/flat"
-if [ ! -d "$flat" ]; then
-  mkdir -p "$flat.part"
-  # A running number in front keeps names apart that the folders kept apart.
-  (cd "$work/corpus" && find . -type f | sort | awk '{n = $0; sub(/.*\//, "", n); printf "%s\t%05d_%s\n", $0, NR, n}') |
-    while IFS=$'\t' read -r from to; do cp -p "$work/corpus/$from" "$flat.part/$to"; done
-  mv "$flat.part" "$flat"
-fi
+flatten "$work/corpus" "$flat"
 echo "run folder: $(ls -f "$flat" | wc -l) entries, $(du -sb "$flat" | cut -f1) bytes"
 cat "$flat"/* >/dev/null
 cp_times=() run_times=()

@@ -9,9 +9,5 @@ rounds=${ROUNDS:-5}
 # The HTML corpus, made once in $work/corpus.
 "$here/bench/build-corpus.sh" "$work"
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-calc() { awk "BEGIN {print $*}"; }
-# Writes before a timed step are let settle (sync, pause), so that no step
-# pays for the write-back of another.
-settle() { sync; sleep "${SETTLE:-3}"; }
+# shellcheck source=bench/common.sh
+. "$here/bench/common.sh"

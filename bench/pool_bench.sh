@@ -17,18 +17,12 @@ cli="$here/build/zormin-cli"
 floor="$here/build/replace_floor"
 cmake --build "$here/build" --target zormin-cli replace_floor >/dev/null
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-calc() { awk "BEGIN {print $*}"; }
-settle() { sync; sleep "${SETTLE:-1}"; }
+# shellcheck source=bench/common.sh
+. "$here/bench/common.sh"
+SETTLE=${SETTLE:-1}
 
 flat="$work/pool-flat"
-if [ ! -d "$flat" ]; then
-  mkdir -p "$flat.part"
-  (cd "$corpus" && find . -type f | sort | awk '{n = $0; sub(/.*\//, "", n); printf "%s\t%05d_%s\n", $0, NR, n}') |
-    while IFS=$'\t' read -r from to; do cp -p "$corpus/$from" "$flat.part/$to"; done
-  mv "$flat.part" "$flat"
-fi
+flatten "$corpus" "$flat"
 echo "corpus: $(find "$corpus" -type f | wc -l) files, $(du -sb "$corpus" | cut -f1) bytes; $(nproc) processors"
 find "$corpus" -type f -exec cat {} + >/dev/null
 
