@@ -46,6 +46,29 @@ std::string PathInFolder(int folderFd, std::string_view name) {
   return path;
 }
 
+EntryReading ForEachEntry(int folderFd, const std::function<bool(const dirent&, int readFd)>& visit) {
+  EntryReading reading;
+  const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+  if (dir == nullptr) {
+    reading.error.assign(errno, std::generic_category());
+    if (own >= 0) ::close(own);
+    return reading;
+  }
+  reading.opened = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) reading.error.assign(errno, std::generic_category());
+      break;
+    }
+    if (!visit(*entry, ::dirfd(dir))) break;
+  }
+  ::closedir(dir);
+  return reading;
+}
+
 bool MayFollowLink(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
 OpenFolder OpenFolder::Open(std::filesystem::path path) {

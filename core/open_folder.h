@@ -5,9 +5,11 @@
 // send a conversion or a renaming somewhere else by swapping a name for a
 // symbolic link, or the folder itself for another one, half way through.
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -92,6 +94,18 @@ bool IsBareName(std::string_view name);
 // extended-attribute calls on a name). The folder is the one held; `name`
 // is looked up in it like any other name.
 std::string PathInFolder(int folderFd, std::string_view name);
+
+// How a reading of a folder's entries went: whether the folder could be
+// opened for it, and the error that kept it from opening or cut it short.
+struct EntryReading {
+  bool opened = false;
+  std::error_code error;
+};
+
+// Reads the entries of the folder `folderFd` through a descriptor of its own,
+// so that the held one keeps its place, and calls `visit` with each entry and
+// the reading's descriptor until it returns false or the entries end.
+EntryReading ForEachEntry(int folderFd, const std::function<bool(const dirent&, int readFd)>& visit);
 
 // Whether a symbolic link may be followed: it belongs to the process's user,
 // or to root. A link that another user owns is never followed, not even in

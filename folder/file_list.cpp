@@ -104,33 +104,19 @@ FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::st
   list.Clear();
   if (folder.empty()) return {ListStatus::NoFolder, {}};
   if (!folder.IsOpen()) return {ListStatus::NotOpened, folder.error()};
-  // A descriptor of its own for the reading, so that its position is not the
-  // held one's.
-  const int own = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
-  if (dir == nullptr) {
-    const std::error_code error(errno, std::generic_category());
-    if (own >= 0) ::close(own);
-    return {ListStatus::NotOpened, error};
-  }
-  const int folderFd = ::dirfd(dir);
   std::vector<std::string> names;
-  FileListResult result;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      if (errno != 0) result = {ListStatus::CutShort, std::error_code(errno, std::generic_category())};
-      break;
-    }
-    const std::string_view name(entry->d_name);
-    if (!MatchFileType(pattern, name) || !IsListedFile(folderFd, *entry)) continue;
+  const EntryReading reading = ForEachEntry(folder.fd(), [&](const dirent& entry, int readFd) {
+    const std::string_view name(entry.d_name);
+    if (!MatchFileType(pattern, name) || !IsListedFile(readFd, entry)) return true;
     // A temporary file that a killed conversion left is no file of the user's;
     // the next conversion in the folder removes it.
-    if (name == kTempFileName && IsMarkedTempFile(folderFd, name)) continue;
+    if (name == kTempFileName && IsMarkedTempFile(readFd, name)) return true;
     names.emplace_back(name);
-  }
-  ::closedir(dir);
+    return true;
+  });
+  if (!reading.opened) return {ListStatus::NotOpened, reading.error};
+  FileListResult result;
+  if (reading.error) result = {ListStatus::CutShort, reading.error};
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
   for (std::string& name : names) list.Add(std::move(name));
   return result;

@@ -22,37 +22,20 @@ namespace {
 // false (with `error`) when the folder could not be read to its end.
 bool SubFolderNames(const OpenFolder& folder, std::string_view skip, std::vector<std::string>& names,
                     std::error_code& error) {
-  // A descriptor of its own for the reading, so that the held one keeps its place.
-  const int own = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
-  if (dir == nullptr) {
-    error = std::error_code(errno, std::generic_category());
-    if (own >= 0) ::close(own);
-    return false;
-  }
-  bool whole = true;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      if (errno != 0) {
-        error = std::error_code(errno, std::generic_category());
-        whole = false;
-      }
-      break;
-    }
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == ".." || name == skip || name == kTempFileName || name == kRenameTempName) continue;
-    if (entry->d_type != DT_DIR) {
-      if (entry->d_type != DT_UNKNOWN) continue;
+  const EntryReading reading = ForEachEntry(folder.fd(), [&](const dirent& entry, int readFd) {
+    const std::string_view name(entry.d_name);
+    if (name == "." || name == ".." || name == skip || name == kTempFileName || name == kRenameTempName) return true;
+    if (entry.d_type != DT_DIR) {
+      if (entry.d_type != DT_UNKNOWN) return true;
       struct stat st {};
-      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+      if (::fstatat(readFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return true;
     }
     names.emplace_back(name);
-  }
-  ::closedir(dir);
+    return true;
+  });
+  error = reading.error;
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
-  return whole;
+  return !reading.error;
 }
 
 }  // namespace

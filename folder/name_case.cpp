@@ -35,28 +35,12 @@ bool Fail(std::error_code& ec, int error) {
 // Whether the folder has an entry named exactly `name` (the bytes, whatever
 // the file system folds). `whole` tells whether the folder was read to its end.
 bool HasEntry(int folderFd, const std::string& name, bool& whole) {
-  whole = false;
-  const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
-  if (dir == nullptr) {
-    if (own >= 0) ::close(own);
-    return false;
-  }
   bool found = false;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      whole = errno == 0;
-      break;
-    }
-    if (name == entry->d_name) {
-      found = true;
-      whole = true;
-      break;
-    }
-  }
-  ::closedir(dir);
+  const EntryReading reading = ForEachEntry(folderFd, [&](const dirent& entry, int) {
+    found = name == entry.d_name;
+    return !found;
+  });
+  whole = reading.opened && !reading.error;
   return found;
 }
 
