@@ -318,12 +318,11 @@ int PreviewRun(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSin
   options.lineEnds = args.lineEnds;
   options.skipBinary = !args.force;
   PreviewPrinter printer(args.preview, sink);
-  TreeSink tree(sink);
   const std::size_t total = CountTargets(args, work);
-  std::size_t offset = 0;
+  TreeSink tree(sink, total);
   for (FolderWork& one : work) {
     const std::vector<std::string> names = Targets(args, one);
-    tree.Enter(one.relative, offset, total);
+    tree.Enter(one.relative, names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (args.all) tree.ContinueRun(i, names.size(), names[i]);
       tree.BeginFile(names[i]);
@@ -336,7 +335,6 @@ int PreviewRun(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSin
       const std::string copy = args.subFolder ? one.relative + *args.subFolder + "/" + names[i] : std::string();
       printer.File(one.relative + names[i], found, copy);
     }
-    offset += names.size();
   }
   sink.EndRun();
   if (total == 0) {
@@ -445,18 +443,16 @@ int RunRun(Args args) {
   if (parsed.subFolder) {
     sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / "**" / options.subFolder).native()));
   }
-  TreeSink tree(sink);
   const std::size_t total = CountTargets(parsed, work);
-  std::size_t offset = 0;
+  TreeSink tree(sink, total);
   for (FolderWork& one : work) {
     if (tree.stopped()) break;
-    tree.Enter(one.relative, offset, total);
+    tree.Enter(one.relative, one.list.Count());
     switch (StartConversion(one.folder, options, one.list, tree, &counts)) {
       case ConversionOutcome::Converted:
       case ConversionOutcome::NoFiles: break;
       default: failed = true; break;
     }
-    offset += one.list.Count();
   }
   sink.EndRun();
   if (total == 0 && !tree.stopped()) {
@@ -497,19 +493,16 @@ int RunNames(Args args) {
     if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
     return status;
   }
-  TreeSink tree(sink);
   const std::size_t total = CountTargets(parsed, work);
-  std::size_t offset = 0;
+  TreeSink tree(sink, total);
   for (FolderWork& one : work) {
     if (tree.stopped()) break;
-    tree.Enter(one.relative, offset, total);
-    const std::size_t count = one.list.Count();  // the renaming lists the folder again
+    tree.Enter(one.relative, one.list.Count());  // counted before the renaming lists the folder again
     switch (ChangeNameCase(*parsed.mode, one.folder, options, one.list, tree, &counts)) {
       case NameCaseOutcome::Renamed:
       case NameCaseOutcome::NoFiles: break;
       default: failed = true; break;
     }
-    offset += count;
   }
   sink.EndRun();
   if (total == 0) {

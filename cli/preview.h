@@ -81,12 +81,14 @@ void PrintStats(StatsKind kind, const RunCounts& counts, ConsoleSink& sink);
 // work, and a question is asked once for the whole tree.
 class TreeSink : public MessageSink {
  public:
-  explicit TreeSink(ConsoleSink& inner) : m_inner(inner) {}
-  // The folder that comes next, the files before it and those of the tree.
-  void Enter(std::string_view relative, std::size_t offset, std::size_t total) {
+  // `total`: the files of the whole tree.
+  TreeSink(ConsoleSink& inner, std::size_t total) : m_inner(inner), m_total(total) {}
+  // The folder that comes next, with the files it has to do; the progress
+  // counts on from those of the folders before it.
+  void Enter(std::string_view relative, std::size_t count) {
     m_relative = relative;
-    m_offset = offset;
-    m_total = total;
+    m_offset += m_count;
+    m_count = count;
   }
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
   void BeginFile(std::string_view name) override;
@@ -98,8 +100,9 @@ class TreeSink : public MessageSink {
  private:
   ConsoleSink& m_inner;
   std::string m_relative;
-  std::size_t m_offset = 0;
-  std::size_t m_total = 0;
+  std::size_t m_total;
+  std::size_t m_offset = 0;  // the files of the folders before this one
+  std::size_t m_count = 0;   // this folder's
   std::optional<MessageAnswer> m_allFilesAnswer;
   bool m_stopped = false;
 };
