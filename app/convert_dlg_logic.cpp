@@ -120,10 +120,6 @@ void ConvertDlgLogic::StartConversion() {
   options.mode = m_controls.UpperChecked() ? CaseMode::Upper : CaseMode::Lower;
   options.allFiles = !m_controls.SelectedOnlyChecked();
   options.overwrite = m_controls.OverwriteChecked();
-  // One file after the other: the window watches the folder between files
-  // (one that went away stops the run at the file that found it gone), which
-  // files converted ahead would no longer show.
-  options.jobs = 1;
   zormin::StartConversion(m_folder, options, m_controls.Files(), m_controls.Messages());
 }
 

@@ -101,6 +101,8 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
       opened != ConvertResult::Converted) {
     return opened;
   }
+  prepared.opened = true;
+  prepared.seen = inputStat;
   // The file is read once, up to the size that is converted in memory: the
   // text check and the encoding look at these bytes, and a file that would
   // not change gets no temporary file at all. A longer one is read again
@@ -279,6 +281,17 @@ ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, Cas
                           PreparedFile& prepared) {
   return Prepare(folder, name, mode, options, sink, session, nullptr, session.m_subFolders, session.m_clearWays,
                  prepared);
+}
+
+bool StillAsRead(const OpenFolder& folder, const std::string& name, const PreparedFile& prepared) {
+  struct stat now {};
+  if (!prepared.opened || !folder.IsOpen() || ::fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  const struct stat& then = prepared.seen;
+  return SameFile(now, then) && now.st_size == then.st_size && same(now.st_mtim, then.st_mtim) &&
+         same(now.st_ctim, then.st_ctim);
 }
 
 void HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink) {

@@ -1,6 +1,8 @@
 #pragma once
 // Conversion of one listed file, in place or into a copy in a subfolder.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -131,7 +133,15 @@ struct PreparedFile {
   // temporary file fits in a folder. Nothing was told or touched; the file
   // is for ConvertFile, in its turn.
   bool needsTurn = false;
+  // The file as it was opened (dev, inode, size, times), when it was: a
+  // file that is no longer so by its turn is converted again then.
+  bool opened = false;
+  struct stat seen {};
 };
+
+// Whether `name` in `folder` is still the file `prepared` read, unchanged
+// since (same inode, size, modification and change times).
+bool StillAsRead(const OpenFolder& folder, const std::string& name, const PreparedFile& prepared);
 
 // The part of ConvertFile that changes no name and asks nothing, for work
 // shared out among threads: it reads the file and writes its new content

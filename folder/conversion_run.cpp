@@ -98,7 +98,12 @@ ConvertResult ListConversion::Take(std::size_t index, MessageSink& sink) {
   const bool apart = !file.inTurn && m_work->Threaded();
   if (apart) m_work->Await(index);
   ConvertResult result;
-  if (!apart || slot.prepared.needsTurn) {
+  // A file converted ahead that has changed or gone since it was read (or
+  // could not be read then) is done again now, so that it fares as it would
+  // have one file after the other: an edit made meanwhile is converted, not
+  // overwritten, and a failure names what its turn finds.
+  if (!apart || slot.prepared.needsTurn || !StillAsRead(*file.folder, file.name, slot.prepared)) {
+    slot = Slot{};
     if (file.again) m_session.CommitWaiting();
     static const OpenFolder none;
     result = ConvertFile(file.folder != nullptr ? *file.folder : none, file.name, m_mode, m_options, sink, &m_session);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/convert_file.h"
@@ -225,10 +228,12 @@ class ListOrderTest : public ConversionRunTest {
     }
     bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override {
       log.push_back("next " + std::to_string(index) + "/" + std::to_string(total) + " " + std::string(name));
+      if (before) before(index);
       return index != stopAt;
     }
     std::vector<std::string> log;
     std::size_t stopAt = SIZE_MAX;
+    std::function<void(std::size_t)> before;  // called as each file's turn comes
   };
   static std::string Name(int i) { return "f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".htm"; }
   // 40 files; those at `binary` are not text, those at `readOnly` cannot be
@@ -253,7 +258,8 @@ class ListOrderTest : public ConversionRunTest {
     std::vector<std::string> log;
     std::vector<std::string> contents;
   };
-  Result RunWith(unsigned jobs, bool sync, std::size_t stopAt = SIZE_MAX) {
+  Result RunWith(unsigned jobs, bool sync, std::size_t stopAt = SIZE_MAX,
+                 std::function<void(std::size_t)> before = nullptr) {
     Fill();
     ConversionOptions options = Options(true);
     options.skipBinary = true;
@@ -263,6 +269,7 @@ class ListOrderTest : public ConversionRunTest {
     RefreshFileList(list, folder, options.fileType);
     LogSink logged;
     logged.stopAt = stopAt;
+    logged.before = std::move(before);
     Result result{StartConversion(folder, options, list, logged), std::move(logged.log), {}};
     for (int i = 0; i < 40; ++i) result.contents.push_back(Read(Name(i)));
     return result;
@@ -317,6 +324,34 @@ TEST_F(ListOrderTest, AStopLeavesTheFilesFromItsPlaceOnUntouched) {
       EXPECT_EQ(shared.log, alone.log);
       EXPECT_EQ(shared.contents, alone.contents);
     }
+  }
+}
+
+// Files that change after the threads have read them ahead, before their
+// turn: each fares as it does one file after the other. An edit is
+// converted, not overwritten with what was read before it; a file gone, or
+// put in place of another, is reported or converted as found in its turn.
+TEST_F(ListOrderTest, FilesChangedAfterTheyWereReadAheadAreTakenAsTheirTurnFindsThem) {
+  const auto change = [this](std::size_t index) {
+    if (index != 10) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the threads read on meanwhile
+    Write(Name(12), "<P CLASS=\"Edited\">later</P>\n");
+    fs::remove(dir() / Name(14));
+    Write("new.htm", "<TITLE>New</TITLE>\n");
+    fs::rename(dir() / "new.htm", dir() / Name(16));
+    fs::permissions(dir() / Name(17), fs::perms::owner_read);
+    Write(Name(21), std::string("<B>\0</B>", 9));
+  };
+  const Result alone = RunWith(1, true, SIZE_MAX, change);
+  EXPECT_EQ(alone.contents[12], "<p class=\"Edited\">later</p>\n");
+  EXPECT_EQ(alone.contents[14], "");
+  EXPECT_EQ(alone.contents[16], "<title>New</title>\n");
+  EXPECT_EQ(alone.contents[17], kUpperText);
+  for (const unsigned jobs : {2u, 8u}) {
+    SCOPED_TRACE(jobs);
+    const Result shared = RunWith(jobs, true, SIZE_MAX, change);
+    EXPECT_EQ(shared.log, alone.log);
+    EXPECT_EQ(shared.contents, alone.contents);
   }
 }
 
