@@ -44,6 +44,9 @@ class MultibyteCursor {
 
  private:
   friend bool ConvertLineTags(std::span<char> chunk, CaseMode mode, MultibyteCursor& cursor);
+  friend std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
+                                     MultibyteCursor& cursor, bool& changed, bool* diverged);
+  friend class ChunkConverter;
 
   // The first byte from `p` on that the scan must look at: one of `marks`,
   // or one that matters to this cursor. The bytes before it change nothing,

@@ -1,14 +1,19 @@
 #include "convert/text_convert.h"
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "convert/unit_scan.h"
 #include "core/file_io.h"
 
 namespace zormin {
@@ -22,6 +27,18 @@ constexpr std::string_view kScript = "SCRIPT";
 // The next "SCRIPT" in [p, end), or null. Script tags are recognised by their
 // exact upper-case bytes only.
 const char* FindScript(const char* p, const char* end) {
+#ifdef __SSE2__
+  // 16 places at a time: an "S" with a "T" five bytes on, then the bytes between.
+  const __m128i first = _mm_set1_epi8('S'), last = _mm_set1_epi8('T');
+  for (; end - p >= 16 + 5; p += 16) {
+    const __m128i s = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first);
+    const __m128i t = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 5)), last);
+    for (auto both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(s, t))); both != 0; both &= both - 1) {
+      const char* const at = p + __builtin_ctz(both);
+      if (std::memcmp(at + 1, kScript.data() + 1, 4) == 0) return at;
+    }
+  }
+#endif
   return static_cast<const char*>(memmem(p, static_cast<std::size_t>(end - p), kScript.data(), kScript.size()));
 }
 
@@ -159,8 +176,18 @@ std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
   const char* const blockEnd = data + size;
   // Script tags are rare: the block is searched for them once, not every chunk.
   const char* script = FindScript(data, blockEnd);
+  const bool wordWise = m_wordWise && HaveChunkRun();
   std::size_t pos = 0;
+  if (m_diverged) return pos;
   while (pos < size) {
+    if (wordWise && !m_scriptSkip) {
+      // Chunks that no "SCRIPT" can touch, and whose end is known, go in
+      // one run; the rest come one at a time below.
+      std::size_t stop = script != nullptr ? static_cast<std::size_t>(script - data) : SIZE_MAX;
+      if (!atEnd) stop = std::min(stop, size);
+      pos = ConvertChunkRun(block, pos, stop, m_mode, m_cursor, m_changed, m_postponed ? &m_diverged : nullptr);
+      if (pos >= size || m_diverged) break;
+    }
     char* const p = data + pos;
     const std::size_t avail = size - pos;
     std::size_t length;
@@ -186,13 +213,49 @@ std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
       if (script - p >= 1 && script[-1] == '<') opens = true;
       if (script - p >= 2 && script[-1] == '/' && script[-2] == '<') closes = true;
     }
-    ConvertChunk({p, length}, opens, closes);
+    if (!ConvertChunk({p, length}, opens, closes)) break;
     pos += length;
   }
   return pos;
 }
 
-void ChunkConverter::ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript) {
+void ChunkConverter::PostponeEncoding() {
+  m_cursor = MultibyteCursor(Charset::ShiftJis);  // follows the double-byte characters all the same
+  m_postponed = true;
+}
+
+void ChunkConverter::DecideEncoding(Charset charset) {
+  const bool leadPending = m_cursor.m_leadPending;
+  m_cursor = MultibyteCursor(charset);
+  // Where the readings parted no shift had come, so an ISO-2022-JP cursor starts afresh.
+  if (charset == Charset::ShiftJis) m_cursor.m_leadPending = leadPending;
+  m_postponed = m_diverged = false;
+}
+
+bool ChunkConverter::ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript) {
+  if (m_postponed) {
+    const auto shifts = [](char c) { return c == 0x1B || c == 0x0E || c == 0x0F; };
+    if (std::any_of(chunk.begin(), chunk.end(), shifts)) {
+      m_diverged = true;
+      return false;
+    }
+    if (!opensScript && !closesScript && !m_scriptSkip) {
+      char asShiftJis[kChunkMax + 1], asSingleByte[kChunkMax + 1];  // a chunk holds at most 256 bytes
+      std::memcpy(asShiftJis, chunk.data(), chunk.size());
+      std::memcpy(asSingleByte, chunk.data(), chunk.size());
+      MultibyteCursor cursor = m_cursor;
+      const bool changed = ConvertLineTags({asShiftJis, chunk.size()}, m_mode, cursor);
+      ConvertLineTags({asSingleByte, chunk.size()}, m_mode);
+      if (std::memcmp(asShiftJis, asSingleByte, chunk.size()) != 0) {
+        m_diverged = true;
+        return false;
+      }
+      std::memcpy(chunk.data(), asShiftJis, chunk.size());
+      m_cursor = cursor;
+      m_changed |= changed;
+      return true;
+    }
+  }
   // A chunk that opens or closes a script is copied as it is, whatever else it holds.
   if (opensScript) {
     m_scriptSkip = true;
@@ -200,9 +263,10 @@ void ChunkConverter::ConvertChunk(std::span<char> chunk, bool opensScript, bool 
     m_scriptSkip = false;
   } else if (!m_scriptSkip) {
     m_changed |= ConvertLineTags(chunk, m_mode, m_cursor);
-    return;
+    return true;
   }
   m_cursor.Skip(chunk);
+  return true;
 }
 
 StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOptions& options,
@@ -242,12 +306,48 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
     return finish(StreamStatus::Ok, encoding, converter);
   }
 
-  // Too long to hold: read on to decide, then read again to convert, from the
-  // start of the file, or from a copy of what a pipe delivered.
+  // Too long to hold. It is converted as it is read for as long as every
+  // encoding it may turn out to be in gives the same bytes, which for most
+  // text is to its end. From the first chunk where they part, the rest is
+  // read on to decide, then read again (from the file, or from a copy of
+  // what a pipe delivered) and converted.
+  ChunkConverter converter(mode, Charset::SingleByte);
+  converter.PostponeEncoding();
+  const std::size_t capacity = limit + 1;
+  std::size_t have = length;
+  bool atEnd = false;
+  for (;;) {
+    const std::size_t used = converter.ConvertBlock({buffer.get(), have}, atEnd);
+    writer.Write({buffer.get(), used});
+    if (writer.failed()) return StreamStatus::WriteFailed;
+    std::memmove(buffer.get(), buffer.get() + used, have - used);
+    have -= used;
+    if (converter.diverged()) break;
+    if (atEnd && have == 0) return finish(StreamStatus::Ok, detector.Result(), converter);
+    const ssize_t n = ::read(in, buffer.get() + have, capacity - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return StreamStatus::ReadFailed;
+    }
+    if (n == 0) {
+      atEnd = true;
+    } else {
+      detector.Feed({buffer.get() + have, static_cast<std::size_t>(n)});
+      have += static_cast<std::size_t>(n);
+    }
+  }
+  if (atEnd) {  // all of it was read: decided already
+    const Encoding encoding = detector.Result();
+    converter.DecideEncoding(CharsetOf(encoding));
+    converter.ConvertBlock({buffer.get(), have}, true);
+    writer.Write({buffer.get(), have});
+    return finish(StreamStatus::Ok, encoding, converter);
+  }
   const off_t position = ::lseek(in, 0, SEEK_CUR);
   UniqueFd spool;
   if (position < 0 && !(spool = OpenSpoolFile())) return StreamStatus::ReadFailed;
-  if (spool && !WriteFull(spool.get(), buffer.get(), length)) return StreamStatus::ReadFailed;
+  if (spool && !WriteFull(spool.get(), buffer.get(), have)) return StreamStatus::ReadFailed;
+  const off_t start = spool ? 0 : position - static_cast<off_t>(have);
   for (;;) {
     const long more = ReadFull(in, buffer.get(), blockSize);
     if (more < 0) return StreamStatus::ReadFailed;
@@ -258,11 +358,10 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
     }
   }
   const int source = spool ? spool.get() : in;
-  const off_t start = spool ? 0 : position - static_cast<off_t>(length);
   if (::lseek(source, start, SEEK_SET) != start) return StreamStatus::ReadFailed;
 
   const Encoding encoding = detector.Result();
-  ChunkConverter converter(mode, CharsetOf(encoding));
+  converter.DecideEncoding(CharsetOf(encoding));
   return finish(Stream(source, writer, converter, buffer.get(), blockSize), encoding, converter);
 }
 

@@ -54,7 +54,11 @@ class TextWriter {
 // The chunk and script rules over consecutive blocks of one text.
 class ChunkConverter {
  public:
-  ChunkConverter(CaseMode mode, Charset charset) : m_mode(mode), m_cursor(charset) {}
+  // `wordWise`: runs of chunks go through the word-wise scan (unit_scan.h)
+  // where it can take them; without, every chunk is scanned on its own, as
+  // a reference for it.
+  ChunkConverter(CaseMode mode, Charset charset, bool wordWise = true)
+      : m_mode(mode), m_cursor(charset), m_wordWise(wordWise) {}
 
   // Converts, in place, the whole chunks at the start of `block` and returns
   // how many bytes they cover. Without `atEnd` a chunk is only taken when the
@@ -65,11 +69,25 @@ class ChunkConverter {
   // Whether the scan changed some byte so far.
   bool changed() const { return m_changed; }
 
+  // Before anything is converted, for text whose encoding is still to be
+  // decided: chunks are converted only as far as reading them as Shift_JIS,
+  // as single-byte text (UTF-8, EUC-JP) and as ISO-2022-JP gives the same
+  // bytes (see ConvertChunkRun). ConvertBlock stops before the first chunk
+  // where the readings part, and diverged() says so; DecideEncoding then
+  // lets it go on from there.
+  void PostponeEncoding();
+  bool diverged() const { return m_diverged; }
+  void DecideEncoding(Charset charset);
+
  private:
-  void ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript);
+  // False when the readings part at this chunk (nothing converted).
+  bool ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript);
 
   CaseMode m_mode;
   MultibyteCursor m_cursor;
+  bool m_wordWise;
+  bool m_postponed = false;
+  bool m_diverged = false;
   bool m_scriptSkip = false;
   bool m_changed = false;
 };

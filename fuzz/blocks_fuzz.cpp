@@ -1,6 +1,7 @@
 // A text converted in one block equals the same text handed over in blocks
-// of random sizes, as a file is read; the encoding decided from the whole
-// text equals the one decided from its pieces.
+// of random sizes, as a file is read, and the same text scanned chunk by
+// chunk; the encoding decided from the whole text equals the one decided
+// from its pieces.
 
 #include <cstring>
 #include <random>
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string whole = input.text;
   ChunkConverter one(input.mode, input.charset);
   FUZZ_CHECK(one.ConvertBlock(whole, true) == whole.size());
+  // The word-wise scan gives what scanning every chunk on its own gives.
+  std::string chunkwise = input.text;
+  ChunkConverter reference(input.mode, input.charset, false);
+  FUZZ_CHECK(reference.ConvertBlock(chunkwise, true) == chunkwise.size());
+  FUZZ_CHECK(chunkwise == whole);
+  FUZZ_CHECK(reference.changed() == one.changed());
 
   // The cuts depend on the input only, so that a finding can be replayed.
   std::minstd_rand rng(static_cast<unsigned>(size) * 2654435761u + (size > 1 ? data[1] : 0u));

@@ -341,11 +341,54 @@ TEST(ConvertText, RandomTextsFollowTheModelAtEveryBlockSize) {
   }
 }
 
-// A pipe cannot be read twice: a long input is copied aside while its
-// encoding is decided.
+// The scan that takes 64 bytes at a time gives what scanning each chunk on
+// its own gives, in every charset it takes: lines of about 255 bytes (a CR LF
+// at the limit included) and marks on both sides of each 64-byte edge, read
+// in blocks of any size.
+TEST(ConvertText, WordWiseScanEqualsChunkByChunk) {
+  std::mt19937 rng(20261212);
+  static const std::vector<std::string> pieces = {
+      "<", ">", "=", "\"", "!", " ", "\n", "\r\n", "\r", "a", "B", "<A HREF=", "<IMG SRC=x ALT", "<!--",
+      "x=1 Y", "\x83\x41", "\x83", "\x82\xa0", "\x8e" "A", "\xE6\x97\xA5", "<SCRIPT>", "</SCRIPT>",
+      std::string(60, 'W'), std::string(250, 'v'), "\n" + std::string(254, 'Z') + "\r\n",
+      "\n<" + std::string(254, 'y') + "\n"};
+  std::uniform_int_distribution<size_t> count(0, 200), pick(0, pieces.size() - 1), cut(1, 700);
+  for (int round = 0; round < 400; ++round) {
+    std::string input;
+    for (size_t n = count(rng); n > 0; --n) input += pieces[pick(rng)];
+    const CaseMode mode = round % 2 != 0 ? U : L;
+    const Charset charset = round % 3 == 0 ? Charset::ShiftJis : Charset::SingleByte;
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    std::string expected = input;
+    ChunkConverter reference(mode, charset, false);
+    ASSERT_EQ(reference.ConvertBlock(expected, true), expected.size());
+    std::string out, buffer;
+    ChunkConverter wordWise(mode, charset);
+    for (size_t read = 0;;) {
+      const size_t n = std::min(cut(rng), input.size() - read);
+      buffer.append(input, read, n);
+      read += n;
+      const bool atEnd = read == input.size();
+      const size_t used = wordWise.ConvertBlock(buffer, atEnd);
+      out.append(buffer, 0, used);
+      buffer.erase(0, used);
+      if (atEnd) break;
+    }
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(wordWise.changed(), reference.changed());
+  }
+}
+
+// A pipe cannot be read twice: a long input is converted as it comes until
+// its encoding matters ("<Pア>": the second byte of ア is "A"), and from
+// there copied aside while its encoding is decided.
 TEST(ConvertText, LongInputFromAPipe) {
   std::string input;
-  while (input.size() < 300000) input += Encode("<P CLASS=A>ソフトウェア</P>\n", "SHIFT_JIS");
+  while (input.size() < 300000) {
+    input += Encode(input.size() > 150000 && input.size() < 150040 ? "<Pア>\n" : "<P CLASS=A>ソフトウェア</P>\n",
+                    "SHIFT_JIS");
+  }
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::thread writer([&] {

@@ -1,0 +1,375 @@
+#include "convert/unit_scan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define ZORMIN_UNIT_SCAN 1
+#endif
+
+namespace zormin {
+
+#ifndef ZORMIN_UNIT_SCAN
+
+bool HaveChunkRun() { return false; }
+
+std::size_t ConvertChunkRun(std::span<char>, std::size_t from, std::size_t, CaseMode, MultibyteCursor&, bool&, bool*) {
+  return from;
+}
+
+#else
+
+namespace {
+
+constexpr std::size_t kUnit = 64;
+constexpr std::size_t kChunkMax = 255;  // bytes of text a 256-byte line buffer holds
+// Units classified in one go, between the calls that classify and flip.
+constexpr std::size_t kBatch = 64;
+
+// The classes of the 64 bytes of a unit: bit i stands for byte i.
+struct UnitMasks {
+  std::uint64_t lt, gt, eq, bang, blank, quote, lf, letter, high;
+  std::uint64_t shift;  // ESC, SO, SI: what ISO-2022-JP shifts with
+};
+
+// The letters that the mode changes: bytes in [low + 1, high - 1].
+struct LetterRange {
+  char low, high;
+};
+LetterRange LettersOf(CaseMode mode) { return mode == CaseMode::Lower ? LetterRange{'A' - 1, 'Z' + 1} : LetterRange{'a' - 1, 'z' + 1}; }
+
+// --- Classifying and flipping, with 16-byte vectors (every x86-64) ---
+
+[[gnu::always_inline]] inline std::uint64_t Bits(__m128i m) {
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(m));
+}
+
+void ClassifySse2(const char* p, std::size_t units, UnitMasks* out, LetterRange letters) {
+  const __m128i low = _mm_set1_epi8(letters.low), high = _mm_set1_epi8(letters.high);
+  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
+    UnitMasks m{};
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      const int shift = 16 * part;
+      m.lt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<'))) << shift;
+      m.gt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))) << shift;
+      m.eq |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('='))) << shift;
+      m.bang |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('!'))) << shift;
+      m.blank |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << shift;
+      m.quote |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))) << shift;
+      m.lf |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
+      // Signed compares: bytes 0x80 and above are below every letter.
+      m.letter |= Bits(_mm_and_si128(_mm_cmpgt_epi8(v, low), _mm_cmplt_epi8(v, high))) << shift;
+      m.high |= Bits(v) << shift;
+      m.shift |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)),
+                                   _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F))))
+                 << shift;
+    }
+    out[u] = m;
+  }
+}
+
+void FlipSse2(char* p, std::size_t units, const std::uint64_t* flips) {
+  // Byte j of a vector tests bit j % 8 of the byte of the mask it was spread from.
+  const __m128i select = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
+    const std::uint64_t flip = flips[u];
+    if (flip == 0) continue;
+    for (int part = 0; part < 4; ++part) {
+      const auto bits = static_cast<std::uint32_t>((flip >> (16 * part)) & 0xFFFF);
+      if (bits == 0) continue;
+      __m128i spread = _mm_cvtsi32_si128(static_cast<int>(bits));
+      spread = _mm_unpacklo_epi8(spread, spread);
+      spread = _mm_unpacklo_epi16(spread, spread);
+      spread = _mm_unpacklo_epi32(spread, spread);  // bytes 0-7: mask byte 0, bytes 8-15: mask byte 1
+      const __m128i on = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+      auto* at = reinterpret_cast<__m128i*>(p + 16 * part);
+      _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), _mm_and_si128(on, caseBit)));
+    }
+  }
+}
+
+// --- The same with 32-byte vectors, where the processor has them ---
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits(__m256i m) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+}
+
+[[gnu::target("avx2")]] void ClassifyAvx2(const char* p, std::size_t units, UnitMasks* out, LetterRange letters) {
+  const __m256i low = _mm256_set1_epi8(letters.low), high = _mm256_set1_epi8(letters.high);
+  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
+    UnitMasks m{};
+    for (int part = 0; part < 2; ++part) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+      const int shift = 32 * part;
+      m.lt |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<'))) << shift;
+      m.gt |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('>'))) << shift;
+      m.eq |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('='))) << shift;
+      m.bang |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('!'))) << shift;
+      m.blank |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))) << shift;
+      m.quote |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))) << shift;
+      m.lf |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))) << shift;
+      m.letter |= Bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, low), _mm256_cmpgt_epi8(high, v))) << shift;
+      m.high |= Bits(v) << shift;
+      m.shift |= Bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1B)),
+                                      _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(1)), _mm256_set1_epi8(0x0F))))
+                 << shift;
+    }
+    out[u] = m;
+  }
+}
+
+[[gnu::target("avx2")]] void FlipAvx2(char* p, std::size_t units, const std::uint64_t* flips) {
+  // Bytes 0-7 of each half from byte 0 (or 2) of the mask word, 8-15 from byte 1 (or 3).
+  const __m256i spreadOrder = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                               2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
+    const std::uint64_t flip = flips[u];
+    if (flip == 0) continue;
+    for (int part = 0; part < 2; ++part) {
+      const auto bits = static_cast<std::uint32_t>(flip >> (32 * part));
+      if (bits == 0) continue;
+      const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spreadOrder);
+      const __m256i on = _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+      auto* at = reinterpret_cast<__m256i*>(p + 32 * part);
+      _mm256_storeu_si256(at, _mm256_xor_si256(_mm256_loadu_si256(at), _mm256_and_si256(on, caseBit)));
+    }
+  }
+}
+
+struct Kernels {
+  void (*classify)(const char*, std::size_t, UnitMasks*, LetterRange);
+  void (*flip)(char*, std::size_t, const std::uint64_t*);
+};
+
+const Kernels& ChosenKernels() {
+  static const Kernels kernels = __builtin_cpu_supports("avx2") ? Kernels{ClassifyAvx2, FlipAvx2}
+                                                                : Kernels{ClassifySse2, FlipSse2};
+  return kernels;
+}
+
+bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// The parity of the quotes up to and including each byte.
+std::uint64_t PrefixParity(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// What the scan carries from one unit to the next within a chunk.
+struct Carry {
+  bool converting = false;   // in a tag, mapping names
+  bool afterEquals = false;  // in an attribute value
+  bool quoted = false;       // an odd number of quotes so far in the chunk
+};
+
+// The letters of a unit that the scan changes. `starts`: the chunk starts
+// in the unit, where the tag state and the quote flag begin afresh. `valid`:
+// the bytes that belong to the run (those after it are not looked at).
+//
+// The scan's state follows "<" (converting), ">" (outside) and "=" (in a
+// value) wherever they stand; in a value a blank switches to converting, and
+// converting, "!" switches to outside. So after each "<" the state is
+// converting up to the first "!" or mark; after each "=" it is in a value
+// up to the first blank or mark, then converting up to the first "!" or
+// mark. Each such stretch is found by adding its start to the mask of the
+// bytes it may run through: the carry runs to the first byte outside it.
+std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_t valid, std::uint64_t guarded,
+                          Carry& carry) {
+  const std::uint64_t marks = m.lt | m.gt | m.eq;
+  const std::uint64_t freshStart = starts & 1;
+  // A value, from each "=" to the first blank or mark.
+  const std::uint64_t valueRuns = ~(marks | m.blank | starts);
+  const std::uint64_t valueFrom = (m.eq << 1) | ((carry.afterEquals && freshStart == 0) ? 1 : 0);
+  const std::uint64_t valueSum = (valueRuns + (valueFrom & valueRuns)) ^ valueRuns;
+  const std::uint64_t inValue = m.eq | (valueSum & valueRuns);
+  const std::uint64_t valueEnds = (valueSum | valueFrom) & ~valueRuns & ~starts;
+  const std::uint64_t blankStarts = valueEnds & m.blank;
+  // Converting, from each "<" and each blank that ends a value to the first "!" or mark.
+  const std::uint64_t nameRuns = ~(marks | m.bang | starts);
+  const std::uint64_t nameFrom =
+      (((m.lt << 1) | ((carry.converting && freshStart == 0) ? 1 : 0)) & nameRuns) | blankStarts;
+  const std::uint64_t converting = m.lt | (((nameRuns + nameFrom) ^ nameRuns) & nameRuns);
+
+  // Quotes count from each chunk start.
+  std::uint64_t quoted = PrefixParity(m.quote);
+  if (carry.quoted && freshStart == 0) quoted = ~quoted;
+  for (std::uint64_t rest = starts & ~std::uint64_t{1}; rest != 0; rest &= rest - 1) {
+    const int at = __builtin_ctzll(rest);
+    if ((quoted >> (at - 1)) & 1) quoted ^= ~std::uint64_t{0} << at;
+  }
+
+  carry.converting = (converting >> 63) & 1;
+  carry.afterEquals = (inValue >> 63) & 1;
+  carry.quoted = (quoted >> 63) & 1;
+  return converting & ~quoted & m.letter & valid & ~guarded;
+}
+
+}  // namespace
+
+bool HaveChunkRun() { return true; }
+
+std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
+                            MultibyteCursor& cursor, bool& changed, bool* diverged) {
+  const Charset charset = cursor.m_charset;
+  if (charset == Charset::Iso2022Jp) return from;
+  const bool shiftJis = charset == Charset::ShiftJis;
+  const bool either = diverged != nullptr;  // Shift_JIS and single-byte readings alike
+  char* const data = text.data();
+  const std::size_t size = text.size();
+  const Kernels& kernels = ChosenKernels();
+  const LetterRange letters = LettersOf(mode);
+
+  UnitMasks masks[kBatch];
+  std::uint64_t flips[kBatch];
+  alignas(64) char tail[kUnit];  // the last, short unit, padded
+
+  if (from + kChunkMax + 1 > stop) return from;
+  std::size_t chunk = from;  // where the chunk in hand started
+  Carry carry;
+  bool leadPending = cursor.m_leadPending;
+  bool leadPendingAtChunk = leadPending;  // Shift_JIS: a first byte came just before `chunk`
+  std::uint64_t anyFlip = 0;
+  for (std::size_t batchStart = from; batchStart < size;) {
+    const std::size_t whole = (size - batchStart) / kUnit;
+    // Up to the unit where the chunks must stop, at most.
+    const std::size_t needed = stop >= size ? kBatch : (stop - batchStart) / kUnit + 1;
+    const std::size_t units = std::min({whole == 0 ? std::size_t{1} : whole, kBatch, needed});
+    const bool padded = whole == 0;
+    const std::size_t tailSize = size - batchStart;
+    if (padded) {
+      std::memset(tail, 0, kUnit);
+      std::memcpy(tail, data + batchStart, tailSize);
+      kernels.classify(tail, 1, masks, letters);
+    } else {
+      kernels.classify(data + batchStart, units, masks, letters);
+    }
+    std::size_t done = 0;  // units of the batch converted
+    bool stopped = false;
+    for (; done < units && !stopped; ++done) {
+      const std::size_t unit = batchStart + done * kUnit;
+      const UnitMasks& m = masks[done];
+      const std::size_t chunkBefore = chunk;
+      const bool leadPendingBefore = leadPending;
+      std::uint64_t valid = padded ? (std::uint64_t{1} << tailSize) - 1 : ~std::uint64_t{0};
+      const std::uint64_t lf = m.lf & valid;
+      // The chunks that start in this unit: after a line feed that ends a
+      // line of at most 255 bytes (a CR LF pair counts as one), else every
+      // 255 bytes. A chunk that could reach `stop` is left for the caller.
+      std::uint64_t starts = 0;
+      for (;;) {
+        if (chunk >= unit + kUnit || chunk >= size) break;
+        if (chunk >= unit) {
+          if (chunk + kChunkMax + 1 > stop) {
+            valid &= (std::uint64_t{1} << (chunk - unit)) - 1;
+            stopped = true;
+            break;
+          }
+          starts |= std::uint64_t{1} << (chunk - unit);
+        }
+        const std::size_t look = std::max(chunk, unit) - unit;
+        const std::uint64_t ahead = lf & (~std::uint64_t{0} << look);
+        const std::size_t cut = chunk + kChunkMax;
+        if (ahead != 0) {
+          const std::size_t feed = unit + static_cast<std::size_t>(__builtin_ctzll(ahead));
+          if (feed < cut || (feed == cut && data[feed - 1] == '\r')) {
+            chunk = feed + 1;
+            continue;
+          }
+        }
+        if (cut < unit + kUnit) {
+          chunk = cut;
+          continue;
+        }
+        break;
+      }
+      // Shift_JIS: the second bytes of double-byte characters, found by
+      // walking the bytes of 0x80 and above, are never letters of markup.
+      // (No mark, quote or line feed can be a second byte.)
+      std::uint64_t guarded = 0;
+      std::uint64_t leads = 0;  // first bytes of double-byte characters
+      if (shiftJis) {
+        const char* const bytes = padded ? tail : data + unit;
+        const int count = valid == ~std::uint64_t{0} ? 64 : __builtin_ctzll(~valid);
+        std::uint64_t high = m.high & valid;
+        if (leadPending && count > 0) {
+          leadPending = false;
+          if (IsShiftJisTrail(static_cast<unsigned char>(bytes[0]))) {
+            guarded |= 1;
+            high &= ~std::uint64_t{1};
+          }
+        }
+        while (high != 0) {
+          const int at = __builtin_ctzll(high);
+          high &= high - 1;
+          if (!IsShiftJisLead(static_cast<unsigned char>(bytes[at]))) continue;
+          leads |= std::uint64_t{1} << at;
+          if (at + 1 >= count) {
+            leadPending = true;
+            break;
+          }
+          if (IsShiftJisTrail(static_cast<unsigned char>(bytes[at + 1]))) {
+            guarded |= std::uint64_t{2} << at;
+            high &= ~(std::uint64_t{2} << at);
+          }
+        }
+      }
+      // Whether Shift_JIS was pending at each chunk start of the unit.
+      const auto pendingAt = [&](int bit) { return bit == 0 ? leadPendingBefore : ((leads >> (bit - 1)) & 1) != 0; };
+      if (!either) {
+        flips[done] = FlipsOfUnit(m, starts, valid, guarded, carry);
+      } else {
+        // Both readings must agree, and no shift may come: from the chunk
+        // where they would not, the caller decides.
+        const std::uint64_t flip = FlipsOfUnit(m, starts, valid, 0, carry);
+        const std::uint64_t differs = (flip & guarded) | (m.shift & valid);
+        if (differs != 0) {
+          const int at = __builtin_ctzll(differs);
+          const std::uint64_t before = (std::uint64_t{2} << at) - 1;
+          flips[done] = flip & (before >> 1);
+          if (const std::uint64_t startsUpTo = starts & before; startsUpTo != 0) {
+            const int last = 63 - __builtin_clzll(startsUpTo);
+            chunk = unit + static_cast<std::size_t>(last);
+            leadPendingAtChunk = pendingAt(last);
+          } else {
+            chunk = chunkBefore;
+          }
+          leadPending = leadPendingAtChunk;
+          *diverged = true;
+          stopped = true;
+          anyFlip |= flips[done];
+          continue;
+        }
+        flips[done] = flip;
+      }
+      if (starts != 0) leadPendingAtChunk = pendingAt(63 - __builtin_clzll(starts));
+      anyFlip |= flips[done];
+    }
+    if (padded) {
+      kernels.flip(tail, 1, flips);
+      std::memcpy(data + batchStart, tail, tailSize);
+    } else {
+      kernels.flip(data + batchStart, done, flips);
+    }
+    if (stopped) break;
+    batchStart += padded ? tailSize : units * kUnit;
+  }
+  cursor.m_leadPending = leadPending;
+  changed |= anyFlip != 0;
+  return std::min(chunk, size);
+}
+
+#endif
+
+}  // namespace zormin
