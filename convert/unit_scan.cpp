@@ -241,6 +241,14 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
   bool leadPending = cursor.m_leadPending;
   bool leadPendingAtChunk = leadPending;  // Shift_JIS: a first byte came just before `chunk`
   std::uint64_t anyFlip = 0;
+  // Letters to change in the chunk in hand, kept back while the encoding is
+  // open (a chunk spans at most five units).
+  struct Held {
+    std::size_t at;
+    std::uint64_t flip;
+  };
+  Held held[8];
+  std::size_t heldCount = 0;
   for (std::size_t batchStart = from; batchStart < size;) {
     const std::size_t whole = (size - batchStart) / kUnit;
     // Up to the unit where the chunks must stop, at most.
@@ -348,13 +356,36 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
           leadPending = leadPendingAtChunk;
           *diverged = true;
           stopped = true;
-          anyFlip |= flips[done];
           continue;
         }
         flips[done] = flip;
       }
       if (starts != 0) leadPendingAtChunk = pendingAt(63 - __builtin_clzll(starts));
-      anyFlip |= flips[done];
+    }
+    // While the encoding is open, the letters of the chunk in hand wait until
+    // it is whole: were the readings to part within it, the chunk is
+    // converted afresh, and it must be as it was read (a "script" that
+    // became "SCRIPT" would be taken for a script tag).
+    const bool last = stopped || batchStart + (padded ? tailSize : units * kUnit) >= size;
+    const std::size_t settled = !either || (last && !*diverged) ? SIZE_MAX : chunk;
+    const auto waiting = [settled](std::size_t at) {
+      return settled <= at ? ~std::uint64_t{0} : settled - at >= kUnit ? 0 : ~std::uint64_t{0} << (settled - at);
+    };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < heldCount; ++i) {
+      std::uint64_t now = held[i].flip & ~waiting(held[i].at);
+      if (now != 0) kernels.flip(data + held[i].at, 1, &now);
+      anyFlip |= now;
+      if (const std::uint64_t later = held[i].flip & waiting(held[i].at); later != 0) held[kept++] = {held[i].at, later};
+    }
+    heldCount = kept;
+    for (std::size_t i = 0; i < done; ++i) {
+      const std::size_t at = batchStart + i * kUnit;
+      if (const std::uint64_t later = flips[i] & waiting(at); later != 0) {
+        held[heldCount++] = {at, later};
+        flips[i] &= ~later;
+      }
+      anyFlip |= flips[i];
     }
     if (padded) {
       kernels.flip(tail, 1, flips);

@@ -1,6 +1,6 @@
 // A text converted in one block equals the same text handed over in blocks
-// of random sizes, as a file is read, and the same text scanned chunk by
-// chunk; the encoding decided from the whole text equals the one decided
+// of random sizes, as a file is read (its encoding named at once or only
+// where it matters), and the same text scanned chunk by chunk; the encoding decided from the whole text equals the one decided
 // from its pieces.
 
 #include <cstring>
@@ -30,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::minstd_rand rng(static_cast<unsigned>(size) * 2654435761u + (size > 1 ? data[1] : 0u));
   std::uniform_int_distribution<std::size_t> piece(1, 700);
   ChunkConverter cut(input.mode, input.charset);
+  // Half the time the encoding is left open at first, as for a long file,
+  // and named where the readings part: what was converted before, and the
+  // chunk where they parted converted once more, still give the same text.
+  const bool postponed = (rng() & 1) != 0;
+  if (postponed) cut.PostponeEncoding();
   CharsetDetector wholeDetector, cutDetector;
   wholeDetector.Feed(input.text);
   std::string out, buffer;
@@ -39,7 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.append(input.text, read, n);
     read += n;
     const bool atEnd = read == input.text.size();
-    const std::size_t used = cut.ConvertBlock(buffer, atEnd);
+    std::size_t used = cut.ConvertBlock(buffer, atEnd);
+    if (cut.diverged()) {
+      FUZZ_CHECK(postponed);
+      out.append(buffer, 0, used);
+      buffer.erase(0, used);
+      cut.DecideEncoding(input.charset);
+      used = cut.ConvertBlock(buffer, atEnd);
+    }
     FUZZ_CHECK(used <= buffer.size());
     out.append(buffer, 0, used);
     buffer.erase(0, used);

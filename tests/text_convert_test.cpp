@@ -380,6 +380,44 @@ TEST(ConvertText, WordWiseScanEqualsChunkByChunk) {
   }
 }
 
+// Converts what a pipe delivers, as a filter does.
+std::string ConvertPiped(const std::string& input, CaseMode mode, const TextConvertOptions& options,
+                         TextConvertReport* report) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fds[1]);
+  });
+  const int out = memfd_create("zormin-out", MFD_CLOEXEC);
+  EXPECT_EQ(ConvertText(fds[0], out, mode, options, report), StreamStatus::Ok);
+  writer.join();
+  close(fds[0]);
+  std::string result = testing::ReadFd(out);
+  close(out);
+  return result;
+}
+
+// A long text is converted as it is read until its encoding matters. The
+// chunk where that happens is converted afresh once the encoding is decided,
+// from its bytes as read: "<script>" made "<SCRIPT>" before "<Pツ>" (whose
+// second byte is "c") would be taken for a script tag.
+TEST(ConvertText, TheChunkWhereTheEncodingMattersIsConvertedAfresh) {
+  std::string input;
+  while (input.size() < 20000) input += "<p class=a>text</p>\n";
+  input += Encode("<script><Pツ>x</P>\n<p>ツ</p>\n", "SHIFT_JIS");
+  for (int i = 0; i < 100; ++i) input += "<p class=b>more</p>\n";
+  for (const CaseMode mode : {U, L}) {
+    TextConvertOptions options;
+    options.wholeFileLimit = 16384;  // the chunk comes well inside the second read
+    options.blockSize = 4096;
+    options.lineEnds = LineEnds::CrLf;  // as the model writes them
+    TextConvertReport report;
+    EXPECT_EQ(ConvertPiped(input, mode, options, &report), ModelConvert(input, mode, Charset::ShiftJis));
+    EXPECT_EQ(report.encoding, Encoding::ShiftJis);
+  }
+}
+
 // A pipe cannot be read twice: a long input is converted as it comes until
 // its encoding matters ("<Pア>": the second byte of ア is "A"), and from
 // there copied aside while its encoding is decided.
@@ -389,23 +427,12 @@ TEST(ConvertText, LongInputFromAPipe) {
     input += Encode(input.size() > 150000 && input.size() < 150040 ? "<Pア>\n" : "<P CLASS=A>ソフトウェア</P>\n",
                     "SHIFT_JIS");
   }
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::thread writer([&] {
-    EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fds[1]);
-  });
-  const int out = memfd_create("zormin-out", MFD_CLOEXEC);
   TextConvertOptions options;
   options.wholeFileLimit = 4096;
   options.lineEnds = LineEnds::CrLf;
   TextConvertReport report;
-  EXPECT_EQ(ConvertText(fds[0], out, L, options, &report), StreamStatus::Ok);
-  writer.join();
-  close(fds[0]);
+  EXPECT_EQ(ConvertPiped(input, L, options, &report), ModelConvert(input, L, Charset::ShiftJis));
   EXPECT_EQ(report.encoding, Encoding::ShiftJis);
-  EXPECT_EQ(testing::ReadFd(out), ModelConvert(input, L, Charset::ShiftJis));
-  close(out);
 }
 
 }  // namespace
