@@ -105,8 +105,8 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   prepared.seen = inputStat;
   // The file is read once, up to the size that is converted in memory: the
   // text check and the encoding look at these bytes, and a file that would
-  // not change gets no temporary file at all. A longer one is read again
-  // from its start and converted as a stream.
+  // not change gets no temporary file at all. A longer one is converted as
+  // a stream that goes on from these bytes.
   TextConvertOptions textOptions;
   textOptions.encoding = options.encoding;
   textOptions.lineEnds = options.lineEnds;
@@ -225,10 +225,11 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
       return Fail(sink, ConvertResult::OutputNotWritten, Errno(errno));
     }
   } else {
-    held.reset();
-    if (::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+    // Converted on from what was read, with no seek back.
+    textOptions.head = {held.get(), length};
     const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
     const int error = errno;
+    held.reset();
     switch (status) {
       case StreamStatus::Ok: break;
       case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));

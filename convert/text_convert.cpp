@@ -43,9 +43,9 @@ const char* FindScript(const char* p, const char* end) {
 }
 
 // Converts what is read from `in` up to its end, block by block.
+// The first `have` bytes of `buffer` are the start.
 StreamStatus Stream(int in, TextWriter& writer, ChunkConverter& converter, char* buffer,
-                    std::size_t blockSize) {
-  std::size_t have = 0;
+                    std::size_t blockSize, std::size_t have = 0) {
   bool atEnd = false;
   for (;;) {
     if (!atEnd) {
@@ -283,19 +283,24 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
     return status;
   };
 
+  const std::span<const char> head = options.head;
   if (options.encoding != Encoding::Auto) {
     ChunkConverter converter(mode, CharsetOf(options.encoding));
-    auto buffer = std::make_unique_for_overwrite<char[]>(blockSize);
-    return finish(Stream(in, writer, converter, buffer.get(), blockSize), options.encoding, converter);
+    const std::size_t capacity = std::max(blockSize, head.size());
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    if (!head.empty()) std::memcpy(buffer.get(), head.data(), head.size());
+    return finish(Stream(in, writer, converter, buffer.get(), capacity, head.size()), options.encoding, converter);
   }
 
   // The encoding is decided from the whole input before anything is converted.
   const std::size_t limit = std::max(options.wholeFileLimit, blockSize);
-  auto buffer = std::make_unique_for_overwrite<char[]>(limit + 1);
-  const long n = ReadFull(in, buffer.get(), limit + 1);
+  const std::size_t capacity = std::max(limit + 1, head.size());
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  if (!head.empty()) std::memcpy(buffer.get(), head.data(), head.size());
+  const long n = head.size() > limit ? 0 : ReadFull(in, buffer.get() + head.size(), limit + 1 - head.size());
   if (n < 0) return StreamStatus::ReadFailed;
   CharsetDetector detector;
-  const auto length = static_cast<std::size_t>(n);
+  const auto length = head.size() + static_cast<std::size_t>(n);
   detector.Feed({buffer.get(), length});
 
   if (length <= limit) {  // the whole input is here
@@ -313,7 +318,6 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
   // what a pipe delivered) and converted.
   ChunkConverter converter(mode, Charset::SingleByte);
   converter.PostponeEncoding();
-  const std::size_t capacity = limit + 1;
   std::size_t have = length;
   bool atEnd = false;
   for (;;) {

@@ -104,6 +104,9 @@ struct TextConvertOptions {
   // encoding is decided; a longer one is read twice (a pipe is copied to an
   // unnamed temporary file for that).
   std::size_t wholeFileLimit = 1024 * 1024;
+  // The start of the input, read from `in` already: the rest follows from
+  // where `in` stands.
+  std::span<const char> head;
 };
 
 // What a conversion found out on the way.

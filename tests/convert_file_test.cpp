@@ -478,14 +478,22 @@ TEST_F(ConvertFileTest, SignalLeavesNoTemporaryFile) {
 TEST_F(ConvertFileTest, JapaneseFilesInEachEncoding) {
   const std::string page = "<P CLASS=X>ソフトウェア</P><IMG ALT=x アイウ SRC=y>\n<P>主上予但</P>\n";
   const std::string lower = "<p class=X>ソフトウェア</p><img alt=x アイウ src=y>\n<p>主上予但</p>\n";
-  for (const char* encoding : {"SHIFT_JIS", "EUC-JP", "ISO-2022-JP", "UTF-8"}) {
-    SCOPED_TRACE(encoding);
-    const std::string name = std::string(encoding) + ".htm";
-    WriteFileBytes(dir() / name, testing::Encode(page, encoding));
-    EXPECT_EQ(Convert(name, false), ConvertResult::Converted);
-    EXPECT_EQ(Convert(name), ConvertResult::Converted);
-    EXPECT_EQ(ReadFileBytes(dir() / name), testing::Encode(lower, encoding));
-    EXPECT_EQ(ReadFileBytes(dir() / "NewFolder" / name), testing::Encode(lower, encoding));
+  // Once, and over 1 MiB (converted on from the bytes read first, no seek back).
+  for (const int times : {1, 16000}) {
+    std::string pages, lowerPages;
+    for (int i = 0; i < times; ++i) {
+      pages += page;
+      lowerPages += lower;
+    }
+    for (const char* encoding : {"SHIFT_JIS", "EUC-JP", "ISO-2022-JP", "UTF-8"}) {
+      SCOPED_TRACE(::testing::Message() << encoding << " x" << times);
+      const std::string name = std::string(encoding) + ".htm";
+      WriteFileBytes(dir() / name, testing::Encode(pages, encoding));
+      EXPECT_EQ(Convert(name, false), ConvertResult::Converted);
+      EXPECT_EQ(Convert(name), ConvertResult::Converted);
+      EXPECT_TRUE(ReadFileBytes(dir() / name) == testing::Encode(lowerPages, encoding));
+      EXPECT_TRUE(ReadFileBytes(dir() / "NewFolder" / name) == testing::Encode(lowerPages, encoding));
+    }
   }
 }
 
