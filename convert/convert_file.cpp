@@ -102,7 +102,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     return opened;
   }
   prepared.opened = true;
-  prepared.seen = inputStat;
+  prepared.seen = {inputStat.st_dev, inputStat.st_ino, inputStat.st_size, inputStat.st_mtim, inputStat.st_ctim};
   // The file is read once, up to the size that is converted in memory: the
   // text check and the encoding look at these bytes, and a file that would
   // not change gets no temporary file at all. A longer one is converted as
@@ -290,9 +290,9 @@ bool StillAsRead(const OpenFolder& folder, const std::string& name, const Prepar
     return false;
   }
   const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-  const struct stat& then = prepared.seen;
-  return SameFile(now, then) && now.st_size == then.st_size && same(now.st_mtim, then.st_mtim) &&
-         same(now.st_ctim, then.st_ctim);
+  const PreparedFile::Seen& then = prepared.seen;
+  return now.st_dev == then.device && now.st_ino == then.inode && now.st_size == then.size &&
+         same(now.st_mtim, then.modified) && same(now.st_ctim, then.changed);
 }
 
 void HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink) {

@@ -133,10 +133,16 @@ struct PreparedFile {
   // temporary file fits in a folder. Nothing was told or touched; the file
   // is for ConvertFile, in its turn.
   bool needsTurn = false;
-  // The file as it was opened (dev, inode, size, times), when it was: a
-  // file that is no longer so by its turn is converted again then.
+  // The file as it was opened, when it was: a file that is no longer so by
+  // its turn is converted again then.
+  struct Seen {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+  };
   bool opened = false;
-  struct stat seen {};
+  Seen seen;
 };
 
 // Whether `name` in `folder` is still the file `prepared` read, unchanged
