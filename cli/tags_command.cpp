@@ -200,14 +200,16 @@ int RunTags(Args args) {
   ConvertSession session(sync);
   PreviewPrinter printer(preview, sink);
   std::size_t lookedAt = 0;
-  // Files rewritten in place are converted side by side; a look at the work
-  // and copies into subfolders (made as their first file comes) go one by one.
+  // Files are converted side by side (a look at the work goes one by one).
+  // Copies go into a subfolder of each file's folder, which the conversion
+  // makes ready before the first file; where it cannot be made, that is said
+  // as the folder's first file comes, as one file after the other says it.
   std::vector<ListConversion::File> listed(files.size());
   for (std::size_t index = 0; index < files.size(); ++index) {
     listed[index] = {&folders[places[index].folder].folder, places[index].name,
                      places[index].refused || files[index].empty()};
   }
-  const bool sideBySide = !preview.WritesNothing() && !subFolder;
+  const bool sideBySide = !preview.WritesNothing();
   ListConversion conversion(std::move(listed), *mode, options, session, sideBySide ? jobs : 1);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];

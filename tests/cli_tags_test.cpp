@@ -297,39 +297,57 @@ namespace fs = std::filesystem;
 // the messages and the files come out as one after the other gives them,
 // a name given twice (here or through another folder's path) included.
 TEST_F(CliTagsTest, ManyJobsGiveWhatOneGives) {
+  // Copies too: "blocked/out" is a file, so no copy can go into that folder.
   const auto fill = [&] {
+    fs::remove_all(dir() / "out");
+    fs::remove_all(dir() / "more" / "out");
     fs::create_directories(dir() / "sub");
+    fs::create_directories(dir() / "more");
+    fs::create_directories(dir() / "blocked");
+    testing::WriteFileBytes(dir() / "blocked" / "out", "not a folder");
+    testing::WriteFileBytes(dir() / "blocked" / "b.htm", "<B>b</B>\n");
+    testing::WriteFileBytes(dir() / "more" / "m.htm", "<I>m</I>\n");
     for (int i = 0; i < 12; ++i) {
       testing::WriteFileBytes(dir() / ("p" + std::to_string(i) + ".htm"),
                               i % 4 == 1 ? std::string("<B>\0</B>", 8) : "<P CLASS=X>" + std::to_string(i) + "</P>\n");
     }
   };
   const std::vector<std::string> names = {"p0.htm", "p1.htm", "p2.htm", "p0.htm", "missing.htm", "p3.htm",
-                                          "p5.htm", "sub/../p2.htm", "p6.htm", "p7.htm", "p8.htm", "p9.htm",
-                                          "p10.htm", "p11.htm", "p4.htm", "p0.htm"};
-  for (const bool sync : {true, false}) {
-    std::string firstErr, firstFiles;
-    int firstStatus = -1;
-    for (const char* jobs : {"1", "2", "5"}) {
-      SCOPED_TRACE(std::string(jobs) + (sync ? " sync" : " no-sync"));
-      fill();
-      std::vector<std::string> argv = {ZORMIN_CLI, "tags", "--lower", "--jobs", jobs};
-      if (!sync) argv.push_back("--no-sync");
-      argv.insert(argv.end(), names.begin(), names.end());
-      const auto result = RunProcess(argv, {}, dir());
-      std::string files;
-      for (int i = 0; i < 12; ++i) files += testing::ReadFileBytes(dir() / ("p" + std::to_string(i) + ".htm")) + "|";
-      if (firstStatus < 0) {
-        firstStatus = result.exitCode;
-        firstErr = result.err;
-        firstFiles = files;
-        EXPECT_NE(result.err.find("missing.htm"), std::string::npos);
-        EXPECT_NE(files.find("<p class=X>0</p>"), std::string::npos);
-        continue;
+                                          "blocked/b.htm", "p5.htm", "sub/../p2.htm", "p6.htm", "more/m.htm",
+                                          "p7.htm", "p8.htm", "p9.htm", "p10.htm", "blocked/b.htm", "p11.htm",
+                                          "p4.htm", "p0.htm"};
+  const auto read = [&](const fs::path& folder) {
+    std::string files;
+    for (int i = 0; i < 12; ++i) files += testing::ReadFileBytes(folder / ("p" + std::to_string(i) + ".htm")) + "|";
+    return files + testing::ReadFileBytes(folder / "m.htm") + "|" + testing::ReadFileBytes(folder / "b.htm");
+  };
+  for (const bool copies : {false, true}) {
+    for (const bool sync : {true, false}) {
+      std::string firstErr, firstFiles;
+      int firstStatus = -1;
+      for (const char* jobs : {"1", "2", "5"}) {
+        SCOPED_TRACE(std::string(jobs) + (sync ? " sync" : " no-sync") + (copies ? " copies" : ""));
+        fill();
+        std::vector<std::string> argv = {ZORMIN_CLI, "tags", "--lower", "--jobs", jobs};
+        if (!sync) argv.push_back("--no-sync");
+        if (copies) argv.insert(argv.end(), {"--subfolder", "out"});
+        argv.insert(argv.end(), names.begin(), names.end());
+        const auto result = RunProcess(argv, {}, dir());
+        const std::string files = read(copies ? dir() / "out" : dir()) + "|" + read(dir() / "more" / (copies ? "out" : ""));
+        if (firstStatus < 0) {
+          firstStatus = result.exitCode;
+          firstErr = result.err;
+          firstFiles = files;
+          EXPECT_NE(result.err.find("missing.htm"), std::string::npos);
+          EXPECT_NE(files.find("<p class=X>0</p>"), std::string::npos);
+          EXPECT_NE(files.find("<i>m</i>"), std::string::npos);
+          EXPECT_EQ(result.err.find("blocked/out") != std::string::npos, copies) << result.err;
+          continue;
+        }
+        EXPECT_EQ(result.exitCode, firstStatus);
+        EXPECT_EQ(result.err, firstErr);
+        EXPECT_EQ(files, firstFiles);
       }
-      EXPECT_EQ(result.exitCode, firstStatus);
-      EXPECT_EQ(result.err, firstErr);
-      EXPECT_EQ(files, firstFiles);
     }
   }
 }
