@@ -320,15 +320,24 @@ int PreviewRun(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSin
   PreviewPrinter printer(args.preview, sink);
   const std::size_t total = CountTargets(args, work);
   TreeSink tree(sink, total);
+  // Every file of the tree, looked at side by side, told of in order.
+  std::vector<std::vector<std::string>> targets;
+  std::vector<ListPreview::File> files;
   for (FolderWork& one : work) {
-    const std::vector<std::string> names = Targets(args, one);
+    targets.push_back(Targets(args, one));
+    for (const std::string& name : targets.back()) files.push_back({&one.folder, name});
+  }
+  ListPreview previews(std::move(files), *args.mode, options, args.preview.diff, args.jobs);
+  std::size_t next = 0;
+  for (std::size_t folder = 0; folder < work.size(); ++folder) {
+    FolderWork& one = work[folder];
+    const std::vector<std::string>& names = targets[folder];
     tree.Enter(one.relative, names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (args.all) tree.ContinueRun(i, names.size(), names[i]);
       tree.BeginFile(names[i]);
       FilePreview found;
-      if (PreviewFile(one.folder, names[i], *args.mode, options, args.preview.diff, tree, found) !=
-          ConvertResult::Converted) {
+      if (previews.Take(next++, tree, found) != ConvertResult::Converted) {
         printer.Failed();
         continue;
       }

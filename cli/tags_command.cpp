@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -210,6 +211,17 @@ int RunTags(Args args) {
                      places[index].refused || files[index].empty()};
   }
   const bool sideBySide = !preview.WritesNothing();
+  std::optional<ListPreview> previews;
+  if (preview.WritesNothing()) {
+    std::vector<ListPreview::File> looked(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+      // A file refused or named by nothing is not looked at.
+      if (!places[index].refused && !files[index].empty()) {
+        looked[index] = {&folders[places[index].folder].folder, places[index].name};
+      }
+    }
+    previews.emplace(std::move(looked), *mode, options, preview.diff, jobs);
+  }
   ListConversion conversion(std::move(listed), *mode, options, session, sideBySide ? jobs : 1);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
@@ -227,8 +239,7 @@ int RunTags(Args args) {
     const Held& held = folders[places[index].folder];
     if (preview.WritesNothing()) {
       FilePreview found;
-      if (PreviewFile(held.folder, places[index].name, *mode, options, preview.diff, sink, found) ==
-          ConvertResult::Converted) {
+      if (previews->Take(index, sink, found) == ConvertResult::Converted) {
         printer.File(file, found);
       } else {
         printer.Failed();

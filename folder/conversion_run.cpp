@@ -121,6 +121,34 @@ void ListConversion::Stop() {
   m_slots.clear();
 }
 
+ListPreview::ListPreview(std::vector<File> files, CaseMode mode, const ConvertOptions& options, bool keepText,
+                         unsigned jobs)
+    : m_files(std::move(files)), m_mode(mode), m_options(options), m_keepText(keepText), m_slots(m_files.size()) {
+  const unsigned threads = m_files.size() > 1 ? ConversionJobs(jobs) : 1;
+  // Texts kept for a diff wait in memory, both versions: few of them ahead.
+  const std::size_t ahead = keepText ? 2 * std::size_t{threads} : kAhead;
+  m_work = std::make_unique<OrderedWork>(
+      m_files.size(), threads, ahead,
+      [this](std::size_t index) {
+        const File& file = m_files[index];
+        Slot& slot = m_slots[index];
+        slot.result =
+            PreviewFile(*file.folder, file.name, m_mode, m_options, m_keepText, slot.messages, slot.preview);
+      },
+      [this](std::size_t index) { return m_files[index].folder == nullptr; });
+}
+
+ConvertResult ListPreview::Take(std::size_t index, MessageSink& sink, FilePreview& preview) {
+  m_work->Await(index);
+  if (m_files[index].folder == nullptr) return ConvertResult::InputNotOpened;
+  Slot& slot = m_slots[index];
+  slot.messages.PassOn(sink);
+  preview = std::move(slot.preview);
+  const ConvertResult result = slot.result;
+  slot = Slot{};
+  return result;
+}
+
 FolderLock TakeFolder(const OpenFolder& folder, MessageSink& sink) {
   if (!folder.IsOpen()) return {};
   FolderLock lock = folder.Lock();

@@ -99,6 +99,33 @@ class ListConversion {
   std::unique_ptr<OrderedWork> m_work;
 };
 
+// Files of a list looked at as PreviewFile looks (nothing written), side by
+// side on a few threads, each handed over in its turn with its messages.
+class ListPreview {
+ public:
+  struct File {
+    const OpenFolder* folder = nullptr;  // held by the caller all the while; null: not looked at
+    std::string name;
+  };
+  ListPreview(std::vector<File> files, CaseMode mode, const ConvertOptions& options, bool keepText, unsigned jobs);
+  // What PreviewFile gives for file `index` (in increasing order), telling
+  // `sink` of its failures now.
+  ConvertResult Take(std::size_t index, MessageSink& sink, FilePreview& preview);
+
+ private:
+  struct Slot {
+    DeferredSink messages;
+    FilePreview preview;
+    ConvertResult result = ConvertResult::Converted;
+  };
+  std::vector<File> m_files;
+  CaseMode m_mode;
+  ConvertOptions m_options;
+  bool m_keepText;
+  std::vector<Slot> m_slots;
+  std::unique_ptr<OrderedWork> m_work;
+};
+
 // The number of threads that `jobs` asks for (0: one a processor).
 unsigned ConversionJobs(unsigned jobs);
 

@@ -142,6 +142,46 @@ TEST_F(PreviewCliTest, CheckNamesWhatWouldChange) {
             std::string::npos);
 }
 
+// Files are looked at side by side; what is printed, and in which order,
+// is what looking at them one after the other prints.
+TEST_F(PreviewCliTest, LookingSideBySideGivesWhatOneAtATimeGives) {
+  fs::create_directories(web / "deep");
+  std::vector<std::string> named;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".htm";
+    WriteFileBytes(web / "deep" / name, i % 3 == 0 ? kInCase : i % 3 == 1 ? kOutOfCase : kShiftJis);
+    named.push_back("web/deep/" + name);
+    if (i % 7 == 0) named.push_back("web/locked.htm");
+    if (i % 11 == 0) named.push_back("web/none.htm");
+  }
+  const std::vector<std::vector<std::string>> commands = {
+      {"run", "--lower", "--all", "-r", "--check", "web"},
+      {"run", "--upper", "--all", "-r", "--diff", "--color=never", "web"},
+      {"run", "--lower", "--all", "-r", "--dry-run", "--subfolder", "New", "web"},
+  };
+  const auto before = Snapshot(dir());
+  for (std::vector<std::string> command : commands) {
+    for (const bool listed : {false, true}) {
+      if (listed) {  // the same as tags FILE...
+        command = {"tags", command[1], command[4]};
+        if (command[2] == "--dry-run") continue;
+        if (command[2] == "--diff") command.push_back("--color=never");
+        command.insert(command.end(), named.begin(), named.end());
+      }
+      SCOPED_TRACE(::testing::PrintToString(command));
+      std::vector<std::string> one = command, many = command;
+      one.insert(one.begin() + 1, {"--jobs", "1"});
+      many.insert(many.begin() + 1, {"--jobs", "4"});
+      const auto alone = Cli(one), shared = Cli(many);
+      EXPECT_EQ(shared.exitCode, alone.exitCode);
+      EXPECT_EQ(shared.out, alone.out);
+      EXPECT_EQ(shared.err, alone.err);
+      EXPECT_NE(alone.err.find("locked.htm"), std::string::npos) << alone.err;
+    }
+  }
+  EXPECT_EQ(Snapshot(dir()), before);
+}
+
 TEST_F(PreviewCliTest, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
   struct Case {
     std::vector<std::string> args;
