@@ -15,6 +15,8 @@ namespace zormin {
 // characters is 0x80 or above, which the scan never changes.
 enum class Charset { SingleByte, ShiftJis, Iso2022Jp };
 
+enum class ChunkRunVectors;  // unit_scan.h
+
 // Follows the multibyte characters of a file byte by byte. Its state belongs to
 // the file, not to a chunk: a double-byte character or an escape sequence may
 // straddle the 255-byte cut, and an ISO-2022-JP shift lasts until shifted back.
@@ -45,7 +47,8 @@ class MultibyteCursor {
  private:
   friend bool ConvertLineTags(std::span<char> chunk, CaseMode mode, MultibyteCursor& cursor);
   friend std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
-                                     MultibyteCursor& cursor, bool& changed, bool* diverged);
+                                     MultibyteCursor& cursor, bool& changed, bool* diverged,
+                                     ChunkRunVectors vectors);
   friend class ChunkConverter;
 
   // The first byte from `p` on that the scan must look at: one of `marks`,

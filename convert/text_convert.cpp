@@ -176,7 +176,8 @@ std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
   const char* const blockEnd = data + size;
   // Script tags are rare: the block is searched for them once, not every chunk.
   const char* script = FindScript(data, blockEnd);
-  const bool wordWise = m_wordWise && HaveChunkRun();
+  const bool wordWise = m_scan != Scan::ChunkByChunk && HaveChunkRun();
+  const auto vectors = m_scan == Scan::Narrow ? ChunkRunVectors::Narrow : ChunkRunVectors::Widest;
   std::size_t pos = 0;
   if (m_diverged) return pos;
   while (pos < size) {
@@ -185,7 +186,7 @@ std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
       // one run; the rest come one at a time below.
       std::size_t stop = script != nullptr ? static_cast<std::size_t>(script - data) : SIZE_MAX;
       if (!atEnd) stop = std::min(stop, size);
-      pos = ConvertChunkRun(block, pos, stop, m_mode, m_cursor, m_changed, m_postponed ? &m_diverged : nullptr);
+      pos = ConvertChunkRun(block, pos, stop, m_mode, m_cursor, m_changed, m_postponed ? &m_diverged : nullptr, vectors);
       if (pos >= size || m_diverged) break;
     }
     char* const p = data + pos;

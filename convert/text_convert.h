@@ -54,11 +54,13 @@ class TextWriter {
 // The chunk and script rules over consecutive blocks of one text.
 class ChunkConverter {
  public:
-  // `wordWise`: runs of chunks go through the word-wise scan (unit_scan.h)
-  // where it can take them; without, every chunk is scanned on its own, as
-  // a reference for it.
-  ChunkConverter(CaseMode mode, Charset charset, bool wordWise = true)
-      : m_mode(mode), m_cursor(charset), m_wordWise(wordWise) {}
+  // How the chunks are scanned: runs of them word-wise (unit_scan.h) where
+  // it can take them, with the widest vectors or 16-byte ones; or every
+  // chunk on its own, byte by byte. All three give the same bytes; the
+  // choice is there to compare them.
+  enum class Scan { Widest, Narrow, ChunkByChunk };
+  ChunkConverter(CaseMode mode, Charset charset, Scan scan = Scan::Widest)
+      : m_mode(mode), m_cursor(charset), m_scan(scan) {}
 
   // Converts, in place, the whole chunks at the start of `block` and returns
   // how many bytes they cover. Without `atEnd` a chunk is only taken when the
@@ -85,7 +87,7 @@ class ChunkConverter {
 
   CaseMode m_mode;
   MultibyteCursor m_cursor;
-  bool m_wordWise;
+  Scan m_scan;
   bool m_postponed = false;
   bool m_diverged = false;
   bool m_scriptSkip = false;

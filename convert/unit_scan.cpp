@@ -15,7 +15,8 @@ namespace zormin {
 
 bool HaveChunkRun() { return false; }
 
-std::size_t ConvertChunkRun(std::span<char>, std::size_t from, std::size_t, CaseMode, MultibyteCursor&, bool&, bool*) {
+std::size_t ConvertChunkRun(std::span<char>, std::size_t from, std::size_t, CaseMode, MultibyteCursor&, bool&, bool*,
+                            ChunkRunVectors) {
   return from;
 }
 
@@ -147,10 +148,10 @@ struct Kernels {
   void (*flip)(char*, std::size_t, const std::uint64_t*);
 };
 
-const Kernels& ChosenKernels() {
-  static const Kernels kernels = __builtin_cpu_supports("avx2") ? Kernels{ClassifyAvx2, FlipAvx2}
-                                                                : Kernels{ClassifySse2, FlipSse2};
-  return kernels;
+const Kernels& ChosenKernels(ChunkRunVectors vectors) {
+  static const Kernels narrow{ClassifySse2, FlipSse2};
+  static const Kernels widest = __builtin_cpu_supports("avx2") ? Kernels{ClassifyAvx2, FlipAvx2} : narrow;
+  return vectors == ChunkRunVectors::Narrow ? narrow : widest;
 }
 
 bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -221,14 +222,14 @@ std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_
 bool HaveChunkRun() { return true; }
 
 std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
-                            MultibyteCursor& cursor, bool& changed, bool* diverged) {
+                            MultibyteCursor& cursor, bool& changed, bool* diverged, ChunkRunVectors vectors) {
   const Charset charset = cursor.m_charset;
   if (charset == Charset::Iso2022Jp) return from;
   const bool shiftJis = charset == Charset::ShiftJis;
   const bool either = diverged != nullptr;  // Shift_JIS and single-byte readings alike
   char* const data = text.data();
   const std::size_t size = text.size();
-  const Kernels& kernels = ChosenKernels();
+  const Kernels& kernels = ChosenKernels(vectors);
   const LetterRange letters = LettersOf(mode);
 
   UnitMasks masks[kBatch];

@@ -17,6 +17,11 @@ namespace zormin {
 // it ConvertChunkRun converts nothing and returns `from`.
 bool HaveChunkRun();
 
+// The vectors the word-wise scan classifies and changes bytes with: the
+// widest the processor has, or 16-byte ones, which every x86-64 has (to
+// compare the two).
+enum class ChunkRunVectors { Widest, Narrow };
+
 // Converts, in place, the chunks of `text` from `from` on (a chunk start) as
 // long as each one starts at least 256 bytes before `stop`, so that where it
 // ends is known and it cannot reach a byte at `stop` or later. Returns the
@@ -34,6 +39,7 @@ bool HaveChunkRun();
 // ways every reading agrees on, so converting it once more, as whatever
 // encoding is decided, gives what converting it from scratch gives.
 std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
-                            MultibyteCursor& cursor, bool& changed, bool* diverged = nullptr);
+                            MultibyteCursor& cursor, bool& changed, bool* diverged = nullptr,
+                            ChunkRunVectors vectors = ChunkRunVectors::Widest);
 
 }  // namespace zormin

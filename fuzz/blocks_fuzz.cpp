@@ -19,12 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string whole = input.text;
   ChunkConverter one(input.mode, input.charset);
   FUZZ_CHECK(one.ConvertBlock(whole, true) == whole.size());
-  // The word-wise scan gives what scanning every chunk on its own gives.
-  std::string chunkwise = input.text;
-  ChunkConverter reference(input.mode, input.charset, false);
-  FUZZ_CHECK(reference.ConvertBlock(chunkwise, true) == chunkwise.size());
-  FUZZ_CHECK(chunkwise == whole);
-  FUZZ_CHECK(reference.changed() == one.changed());
+  // The word-wise scan, with either width of vectors, gives what scanning
+  // every chunk on its own gives.
+  for (const auto scan : {ChunkConverter::Scan::Narrow, ChunkConverter::Scan::ChunkByChunk}) {
+    std::string other = input.text;
+    ChunkConverter reference(input.mode, input.charset, scan);
+    FUZZ_CHECK(reference.ConvertBlock(other, true) == other.size());
+    FUZZ_CHECK(other == whole);
+    FUZZ_CHECK(reference.changed() == one.changed());
+  }
 
   // The cuts depend on the input only, so that a finding can be replayed.
   std::minstd_rand rng(static_cast<unsigned>(size) * 2654435761u + (size > 1 ? data[1] : 0u));

@@ -341,10 +341,10 @@ TEST(ConvertText, RandomTextsFollowTheModelAtEveryBlockSize) {
   }
 }
 
-// The scan that takes 64 bytes at a time gives what scanning each chunk on
-// its own gives, in every charset it takes: lines of about 255 bytes (a CR LF
-// at the limit included) and marks on both sides of each 64-byte edge, read
-// in blocks of any size.
+// The scan that takes 64 bytes at a time, with 32-byte or 16-byte vectors,
+// gives what scanning each chunk on its own gives, in every charset it takes:
+// lines of about 255 bytes (a CR LF at the limit included) and marks on both
+// sides of each 64-byte edge, read in blocks of any size.
 TEST(ConvertText, WordWiseScanEqualsChunkByChunk) {
   std::mt19937 rng(20261212);
   static const std::vector<std::string> pieces = {
@@ -360,23 +360,25 @@ TEST(ConvertText, WordWiseScanEqualsChunkByChunk) {
     const Charset charset = round % 3 == 0 ? Charset::ShiftJis : Charset::SingleByte;
     SCOPED_TRACE(::testing::Message() << "round " << round);
     std::string expected = input;
-    ChunkConverter reference(mode, charset, false);
+    ChunkConverter reference(mode, charset, ChunkConverter::Scan::ChunkByChunk);
     ASSERT_EQ(reference.ConvertBlock(expected, true), expected.size());
-    std::string out, buffer;
-    ChunkConverter wordWise(mode, charset);
-    for (size_t read = 0;;) {
-      const size_t n = std::min(cut(rng), input.size() - read);
-      buffer.append(input, read, n);
-      read += n;
-      const bool atEnd = read == input.size();
-      const size_t used = wordWise.ConvertBlock(buffer, atEnd);
-      out.append(buffer, 0, used);
-      buffer.erase(0, used);
-      if (atEnd) break;
+    for (const auto scan : {ChunkConverter::Scan::Widest, ChunkConverter::Scan::Narrow}) {
+      std::string out, buffer;
+      ChunkConverter wordWise(mode, charset, scan);
+      for (size_t read = 0;;) {
+        const size_t n = std::min(cut(rng), input.size() - read);
+        buffer.append(input, read, n);
+        read += n;
+        const bool atEnd = read == input.size();
+        const size_t used = wordWise.ConvertBlock(buffer, atEnd);
+        out.append(buffer, 0, used);
+        buffer.erase(0, used);
+        if (atEnd) break;
+      }
+      EXPECT_TRUE(buffer.empty());
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(wordWise.changed(), reference.changed());
     }
-    EXPECT_TRUE(buffer.empty());
-    EXPECT_EQ(out, expected);
-    EXPECT_EQ(wordWise.changed(), reference.changed());
   }
 }
 
