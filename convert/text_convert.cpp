@@ -42,30 +42,38 @@ const char* FindScript(const char* p, const char* end) {
   return static_cast<const char*>(memmem(p, static_cast<std::size_t>(end - p), kScript.data(), kScript.size()));
 }
 
-// Converts what is read from `in` up to its end, block by block.
-// The first `have` bytes of `buffer` are the start.
-StreamStatus Stream(int in, TextWriter& writer, ChunkConverter& converter, char* buffer,
-                    std::size_t blockSize, std::size_t have = 0) {
+// How far a stream has come: the bytes at the start of the buffer not
+// converted yet, and whether the input has ended.
+struct StreamState {
+  std::size_t have = 0;
   bool atEnd = false;
+};
+
+// Converts what is read from `in` into a buffer of `capacity` bytes, block
+// by block, up to its end, or up to where the converter's readings part
+// (ChunkConverter::diverged). `detector`, when given, is fed what is read.
+StreamStatus Stream(int in, TextWriter& writer, ChunkConverter& converter, char* buffer, std::size_t capacity,
+                    StreamState& state, CharsetDetector* detector = nullptr) {
   for (;;) {
-    if (!atEnd) {
-      const ssize_t n = ::read(in, buffer + have, blockSize - have);
+    if (!state.atEnd && state.have < capacity) {
+      const ssize_t n = ::read(in, buffer + state.have, capacity - state.have);
       if (n < 0) {
         if (errno == EINTR) continue;
         return StreamStatus::ReadFailed;
       }
       if (n == 0) {
-        atEnd = true;
+        state.atEnd = true;
       } else {
-        have += static_cast<std::size_t>(n);
+        if (detector != nullptr) detector->Feed({buffer + state.have, static_cast<std::size_t>(n)});
+        state.have += static_cast<std::size_t>(n);
       }
     }
-    const std::size_t used = converter.ConvertBlock({buffer, have}, atEnd);
+    const std::size_t used = converter.ConvertBlock({buffer, state.have}, state.atEnd);
     writer.Write({buffer, used});
     if (writer.failed()) return StreamStatus::WriteFailed;
-    std::memmove(buffer, buffer + used, have - used);
-    have -= used;
-    if (atEnd && have == 0) return StreamStatus::Ok;
+    std::memmove(buffer, buffer + used, state.have - used);
+    state.have -= used;
+    if (converter.diverged() || (state.atEnd && state.have == 0)) return StreamStatus::Ok;
   }
 }
 
@@ -290,7 +298,8 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
     const std::size_t capacity = std::max(blockSize, head.size());
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     if (!head.empty()) std::memcpy(buffer.get(), head.data(), head.size());
-    return finish(Stream(in, writer, converter, buffer.get(), capacity, head.size()), options.encoding, converter);
+    StreamState state{head.size(), false};
+    return finish(Stream(in, writer, converter, buffer.get(), capacity, state), options.encoding, converter);
   }
 
   // The encoding is decided from the whole input before anything is converted.
@@ -319,34 +328,16 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
   // what a pipe delivered) and converted.
   ChunkConverter converter(mode, Charset::SingleByte);
   converter.PostponeEncoding();
-  std::size_t have = length;
-  bool atEnd = false;
-  for (;;) {
-    const std::size_t used = converter.ConvertBlock({buffer.get(), have}, atEnd);
-    writer.Write({buffer.get(), used});
-    if (writer.failed()) return StreamStatus::WriteFailed;
-    std::memmove(buffer.get(), buffer.get() + used, have - used);
-    have -= used;
-    if (converter.diverged()) break;
-    if (atEnd && have == 0) return finish(StreamStatus::Ok, detector.Result(), converter);
-    const ssize_t n = ::read(in, buffer.get() + have, capacity - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StreamStatus::ReadFailed;
-    }
-    if (n == 0) {
-      atEnd = true;
-    } else {
-      detector.Feed({buffer.get() + have, static_cast<std::size_t>(n)});
-      have += static_cast<std::size_t>(n);
-    }
+  StreamState state{length, false};
+  if (const StreamStatus status = Stream(in, writer, converter, buffer.get(), capacity, state, &detector);
+      status != StreamStatus::Ok || !converter.diverged()) {
+    return finish(status, detector.Result(), converter);
   }
-  if (atEnd) {  // all of it was read: decided already
+  const std::size_t have = state.have;
+  if (state.atEnd) {  // all of it was read: decided already
     const Encoding encoding = detector.Result();
     converter.DecideEncoding(CharsetOf(encoding));
-    converter.ConvertBlock({buffer.get(), have}, true);
-    writer.Write({buffer.get(), have});
-    return finish(StreamStatus::Ok, encoding, converter);
+    return finish(Stream(in, writer, converter, buffer.get(), capacity, state), encoding, converter);
   }
   const off_t position = ::lseek(in, 0, SEEK_CUR);
   UniqueFd spool;
@@ -367,7 +358,8 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
 
   const Encoding encoding = detector.Result();
   converter.DecideEncoding(CharsetOf(encoding));
-  return finish(Stream(source, writer, converter, buffer.get(), blockSize), encoding, converter);
+  StreamState rest;
+  return finish(Stream(source, writer, converter, buffer.get(), blockSize, rest), encoding, converter);
 }
 
 }  // namespace zormin

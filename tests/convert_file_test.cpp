@@ -49,10 +49,12 @@ ShownMessage Message(std::string_view text) { return {std::string(text), Message
 
 class ConvertFileTest : public testing::TempDirTest {
  protected:
-  ConvertResult Convert(const std::string& name, bool overwrite = true, const std::string& subFolder = "NewFolder") {
+  ConvertResult Convert(const std::string& name, bool overwrite = true, const std::string& subFolder = "NewFolder",
+                        Encoding encoding = Encoding::Auto) {
     ConvertOptions options;
     options.overwrite = overwrite;
     options.subFolder = subFolder;
+    options.encoding = encoding;
     return ConvertFile(OpenFolder::Open(dir()), name, L, options, sink);
   }
   // The names in the folder, to see that no temporary file was left.
@@ -478,21 +480,28 @@ TEST_F(ConvertFileTest, SignalLeavesNoTemporaryFile) {
 TEST_F(ConvertFileTest, JapaneseFilesInEachEncoding) {
   const std::string page = "<P CLASS=X>ソフトウェア</P><IMG ALT=x アイウ SRC=y>\n<P>主上予但</P>\n";
   const std::string lower = "<p class=X>ソフトウェア</p><img alt=x アイウ src=y>\n<p>主上予但</p>\n";
-  // Once, and over 1 MiB (converted on from the bytes read first, no seek back).
+  // Once, and over 1 MiB (converted on from the bytes read first, no seek
+  // back), the encoding decided or named.
+  const std::pair<const char*, Encoding> encodings[] = {{"SHIFT_JIS", Encoding::ShiftJis},
+                                                        {"EUC-JP", Encoding::EucJp},
+                                                        {"ISO-2022-JP", Encoding::Iso2022Jp},
+                                                        {"UTF-8", Encoding::Utf8}};
   for (const int times : {1, 16000}) {
     std::string pages, lowerPages;
     for (int i = 0; i < times; ++i) {
       pages += page;
       lowerPages += lower;
     }
-    for (const char* encoding : {"SHIFT_JIS", "EUC-JP", "ISO-2022-JP", "UTF-8"}) {
-      SCOPED_TRACE(::testing::Message() << encoding << " x" << times);
-      const std::string name = std::string(encoding) + ".htm";
-      WriteFileBytes(dir() / name, testing::Encode(pages, encoding));
-      EXPECT_EQ(Convert(name, false), ConvertResult::Converted);
-      EXPECT_EQ(Convert(name), ConvertResult::Converted);
-      EXPECT_TRUE(ReadFileBytes(dir() / name) == testing::Encode(lowerPages, encoding));
-      EXPECT_TRUE(ReadFileBytes(dir() / "NewFolder" / name) == testing::Encode(lowerPages, encoding));
+    for (const auto& [encoding, named] : encodings) {
+      for (const Encoding given : {Encoding::Auto, named}) {
+        SCOPED_TRACE(::testing::Message() << encoding << " x" << times << (given == Encoding::Auto ? "" : " named"));
+        const std::string name = std::string(encoding) + ".htm";
+        WriteFileBytes(dir() / name, testing::Encode(pages, encoding));
+        EXPECT_EQ(Convert(name, false, "NewFolder", given), ConvertResult::Converted);
+        EXPECT_EQ(Convert(name, true, "NewFolder", given), ConvertResult::Converted);
+        EXPECT_TRUE(ReadFileBytes(dir() / name) == testing::Encode(lowerPages, encoding));
+        EXPECT_TRUE(ReadFileBytes(dir() / "NewFolder" / name) == testing::Encode(lowerPages, encoding));
+      }
     }
   }
 }
