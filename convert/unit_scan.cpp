@@ -186,7 +186,7 @@ struct Carry {
 // up to the first blank or mark, then converting up to the first "!" or
 // mark. Each such stretch is found by adding its start to the mask of the
 // bytes it may run through: the carry runs to the first byte outside it.
-std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_t valid, std::uint64_t guarded,
+[[gnu::always_inline]] inline std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_t valid, std::uint64_t guarded,
                           Carry& carry) {
   const std::uint64_t marks = m.lt | m.gt | m.eq;
   const std::uint64_t freshStart = starts & 1;
