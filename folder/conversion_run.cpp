@@ -70,7 +70,11 @@ unsigned ConversionJobs(unsigned jobs) { return jobs == 0 ? OrderedWork::Default
 
 ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const ConvertOptions& options,
                                ConvertSession& session, unsigned jobs)
-    : m_files(std::move(files)), m_mode(mode), m_options(options), m_session(session), m_slots(m_files.size()) {
+    : m_files(std::move(files)),
+      m_mode(mode),
+      m_options(options),
+      m_session(session),
+      m_slots(std::min(m_files.size(), kAhead + 1)) {
   std::set<std::pair<int, std::string>> seen;
   std::set<int> ready;
   const bool apart = ConversionJobs(jobs) > 1 && m_files.size() > 1;
@@ -86,7 +90,7 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
       m_files.size(), apart ? ConversionJobs(jobs) : 1, kAhead,
       [this](std::size_t index) {
         const File& file = m_files[index];
-        Slot& slot = m_slots[index];
+        Slot& slot = m_slots[index % m_slots.size()];
         slot.result = PrepareFile(*file.folder, file.name, m_mode, m_options, slot.messages, m_session, slot.prepared);
       },
       [this](std::size_t index) { return m_files[index].inTurn; });
@@ -94,25 +98,25 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
 
 ConvertResult ListConversion::Take(std::size_t index, MessageSink& sink) {
   const File& file = m_files[index];
-  Slot& slot = m_slots[index];
-  const bool apart = !file.inTurn && m_work->Threaded();
-  if (apart) m_work->Await(index);
+  // The slots go round: the threads work at most kAhead files past this one.
+  Slot* const slot = !file.inTurn && m_work->Threaded() ? &m_slots[index % m_slots.size()] : nullptr;
+  if (slot != nullptr) m_work->Await(index);
   ConvertResult result;
   // A file converted ahead that has changed or gone since it was read (or
   // could not be read then) is done again now, so that it fares as it would
   // have one file after the other: an edit made meanwhile is converted, not
   // overwritten, and a failure names what its turn finds.
-  if (!apart || slot.prepared.needsTurn || !StillAsRead(*file.folder, file.name, slot.prepared)) {
-    slot = Slot{};
+  if (slot == nullptr || slot->prepared.needsTurn || !StillAsRead(*file.folder, file.name, slot->prepared)) {
+    if (slot != nullptr) *slot = Slot{};
     if (file.again) m_session.CommitWaiting();
     static const OpenFolder none;
     result = ConvertFile(file.folder != nullptr ? *file.folder : none, file.name, m_mode, m_options, sink, &m_session);
   } else {
-    slot.messages.PassOn(sink);
-    result = slot.result;
-    if (result == ConvertResult::Converted) HandOver(m_session, file.name, std::move(slot.prepared), sink);
+    slot->messages.PassOn(sink);
+    result = slot->result;
+    if (result == ConvertResult::Converted) HandOver(m_session, file.name, std::move(slot->prepared), sink);
+    *slot = Slot{};
   }
-  slot = Slot{};
   return result;
 }
 
@@ -123,15 +127,16 @@ void ListConversion::Stop() {
 
 ListPreview::ListPreview(std::vector<File> files, CaseMode mode, const ConvertOptions& options, bool keepText,
                          unsigned jobs)
-    : m_files(std::move(files)), m_mode(mode), m_options(options), m_keepText(keepText), m_slots(m_files.size()) {
+    : m_files(std::move(files)), m_mode(mode), m_options(options), m_keepText(keepText) {
   const unsigned threads = m_files.size() > 1 ? ConversionJobs(jobs) : 1;
   // Texts kept for a diff wait in memory, both versions: few of them ahead.
   const std::size_t ahead = keepText ? 2 * std::size_t{threads} : kAhead;
+  m_slots.resize(std::min(m_files.size(), ahead + 1));
   m_work = std::make_unique<OrderedWork>(
       m_files.size(), threads, ahead,
       [this](std::size_t index) {
         const File& file = m_files[index];
-        Slot& slot = m_slots[index];
+        Slot& slot = m_slots[index % m_slots.size()];
         slot.result =
             PreviewFile(*file.folder, file.name, m_mode, m_options, m_keepText, slot.messages, slot.preview);
       },
@@ -141,7 +146,7 @@ ListPreview::ListPreview(std::vector<File> files, CaseMode mode, const ConvertOp
 ConvertResult ListPreview::Take(std::size_t index, MessageSink& sink, FilePreview& preview) {
   m_work->Await(index);
   if (m_files[index].folder == nullptr) return ConvertResult::InputNotOpened;
-  Slot& slot = m_slots[index];
+  Slot& slot = m_slots[index % m_slots.size()];
   slot.messages.PassOn(sink);
   preview = std::move(slot.preview);
   const ConvertResult result = slot.result;

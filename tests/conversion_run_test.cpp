@@ -235,11 +235,14 @@ class ListOrderTest : public ConversionRunTest {
     std::size_t stopAt = SIZE_MAX;
     std::function<void(std::size_t)> before;  // called as each file's turn comes
   };
-  static std::string Name(int i) { return "f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".htm"; }
-  // 40 files; those at `binary` are not text, those at `readOnly` cannot be
+  static std::string Name(int i) {
+    return "f" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + ".htm";
+  }
+  // More files than the threads work ahead (so that their places are used
+  // again); those at `binary` are not text, those at `readOnly` cannot be
   // rewritten, every fifth is lower case already.
   void Fill() {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < kCount; ++i) {
       const std::string name = Name(i);
       std::error_code none;  // absent the first time
       fs::permissions(dir() / name, fs::perms::owner_read | fs::perms::owner_write, none);
@@ -271,11 +274,12 @@ class ListOrderTest : public ConversionRunTest {
     logged.stopAt = stopAt;
     logged.before = std::move(before);
     Result result{StartConversion(folder, options, list, logged), std::move(logged.log), {}};
-    for (int i = 0; i < 40; ++i) result.contents.push_back(Read(Name(i)));
+    for (int i = 0; i < kCount; ++i) result.contents.push_back(Read(Name(i)));
     return result;
   }
-  std::vector<int> binary{0, 7, 8, 23, 39};
-  std::vector<int> readOnly{3, 19, 20};
+  static constexpr int kCount = 150;
+  std::vector<int> binary{0, 7, 8, 23, 39, 100};
+  std::vector<int> readOnly{3, 19, 20, 131};
 };
 
 TEST_F(ListOrderTest, MessagesAndResultsComeInTheListsOrder) {
@@ -291,7 +295,7 @@ TEST_F(ListOrderTest, MessagesAndResultsComeInTheListsOrder) {
       }
     }
     EXPECT_EQ(failed, (std::vector<std::string>{Name(0), Name(3), Name(7), Name(8), Name(19), Name(20), Name(23),
-                                                Name(39)}));
+                                                Name(39), Name(100), Name(131)}));
     EXPECT_EQ(alone.contents[1], kLowerText);
     EXPECT_EQ(alone.contents[3], kUpperText);
     for (const unsigned jobs : {2u, 4u, 16u}) {
@@ -307,11 +311,11 @@ TEST_F(ListOrderTest, MessagesAndResultsComeInTheListsOrder) {
 }
 
 TEST_F(ListOrderTest, AStopLeavesTheFilesFromItsPlaceOnUntouched) {
-  for (const std::size_t stopAt : {std::size_t{1}, std::size_t{9}, std::size_t{21}}) {
+  for (const std::size_t stopAt : {std::size_t{1}, std::size_t{9}, std::size_t{21}, std::size_t{90}}) {
     SCOPED_TRACE(stopAt);
     const Result alone = RunWith(1, true, stopAt);
     EXPECT_EQ(alone.outcome, ConversionOutcome::Cancelled);
-    for (std::size_t i = stopAt; i < 40; ++i) {
+    for (std::size_t i = stopAt; i < kCount; ++i) {
       const bool isBinary = std::find(binary.begin(), binary.end(), static_cast<int>(i)) != binary.end();
       if (!isBinary) {
         EXPECT_EQ(alone.contents[i], i % 5 == 0 ? kLowerText : kUpperText) << i;
