@@ -201,28 +201,27 @@ int RunTags(Args args) {
   ConvertSession session(sync);
   PreviewPrinter printer(preview, sink);
   std::size_t lookedAt = 0;
-  // Files are converted side by side (a look at the work goes one by one).
-  // Copies go into a subfolder of each file's folder, which the conversion
-  // makes ready before the first file; where it cannot be made, that is said
-  // as the folder's first file comes, as one file after the other says it.
-  std::vector<ListConversion::File> listed(files.size());
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    listed[index] = {&folders[places[index].folder].folder, places[index].name,
-                     places[index].refused || files[index].empty()};
-  }
-  const bool sideBySide = !preview.WritesNothing();
+  // Files are converted, or looked at, side by side. Copies go into a
+  // subfolder of each file's folder, which the conversion makes ready before
+  // the first file; where it cannot be made, that is said as the folder's
+  // first file comes, as one file after the other says it. A file refused or
+  // named by nothing is neither converted nor looked at.
   std::optional<ListPreview> previews;
+  std::optional<ListConversion> conversion;
+  const auto skipped = [&](std::size_t index) { return places[index].refused || files[index].empty(); };
   if (preview.WritesNothing()) {
     std::vector<ListPreview::File> looked(files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
-      // A file refused or named by nothing is not looked at.
-      if (!places[index].refused && !files[index].empty()) {
-        looked[index] = {&folders[places[index].folder].folder, places[index].name};
-      }
+      if (!skipped(index)) looked[index] = {&folders[places[index].folder].folder, places[index].name};
     }
     previews.emplace(std::move(looked), *mode, options, preview.diff, jobs);
+  } else {
+    std::vector<ListConversion::File> listed(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+      listed[index] = {&folders[places[index].folder].folder, places[index].name, skipped(index)};
+    }
+    conversion.emplace(std::move(listed), *mode, options, session, jobs);
   }
-  ListConversion conversion(std::move(listed), *mode, options, session, sideBySide ? jobs : 1);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const std::string& file = files[index];
     if (files.size() > 1) sink.ContinueRun(index, files.size(), file);
@@ -237,7 +236,7 @@ int RunTags(Args args) {
     }
     sink.BeginFile(file);
     const Held& held = folders[places[index].folder];
-    if (preview.WritesNothing()) {
+    if (previews) {
       FilePreview found;
       if (previews->Take(index, sink, found) == ConvertResult::Converted) {
         printer.File(file, found);
@@ -255,9 +254,9 @@ int RunTags(Args args) {
       }
     }
     session.shownName = file;
-    if (conversion.Take(index, sink) != ConvertResult::Converted) status = kExitFailed;
+    if (conversion->Take(index, sink) != ConvertResult::Converted) status = kExitFailed;
   }
-  conversion.Stop();
+  if (conversion) conversion->Stop();
   if (!session.Finish()) status = kExitFailed;
   sink.EndRun();
   if (preview.WritesNothing()) {

@@ -76,8 +76,13 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, const
 
 }  // namespace
 
-// What the conversion of one file changes in its session in its own turn.
+// What the conversion of one file looks up in its session, and changes in
+// its own turn.
 struct ConvertSessionAccess {
+  static const std::map<int, OpenFolder>& SubFolders(const ConvertSession& session) { return session.m_subFolders; }
+  static bool WayCleared(const ConvertSession& session, int folderFd) {
+    return session.m_clearWays.count(folderFd) != 0;
+  }
   static OpenFolder& SubFolder(ConvertSession& session, int folderFd) { return session.m_subFolders[folderFd]; }
   static bool ClearWay(ConvertSession& session, int folderFd, int& error) { return session.ClearWay(folderFd, error); }
 };
@@ -89,9 +94,7 @@ namespace {
 // null: `session` is only read, and what is not ready leaves the file not
 // begun (needsTurn).
 ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMode mode, const ConvertOptions& options,
-                      MessageSink& sink, const ConvertSession& session, ConvertSession* own,
-                      const std::map<int, OpenFolder>& subFolders, const std::map<int, bool>& clearWays,
-                      PreparedFile& prepared) {
+                      MessageSink& sink, const ConvertSession& session, ConvertSession* own, PreparedFile& prepared) {
   prepared = {};
   UniqueFd in;
   struct stat inputStat {};
@@ -150,6 +153,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
       if (!opened.IsOpen()) opened = folder.OpenSub(options.subFolder, true);
       sub = &opened;
     } else {
+      const std::map<int, OpenFolder>& subFolders = ConvertSessionAccess::SubFolders(session);
       const auto found = subFolders.find(folder.fd());
       if (found == subFolders.end() || !found->second.IsOpen()) {
         prepared.needsTurn = true;
@@ -188,7 +192,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
           error == EEXIST ? (fs::path(shownFolder) / std::string(kTempFileName)).native() : std::string();
       return Fail(sink, ConvertResult::OutputNotOpened, Errno(error), inTheWay);
     }
-  } else if (clearWays.find(target.folderFd) == clearWays.end()) {
+  } else if (!ConvertSessionAccess::WayCleared(session, target.folderFd)) {
     prepared.needsTurn = true;
     return ConvertResult::Converted;
   }
@@ -248,7 +252,6 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   prepared.changed = report.changed;
   prepared.shownFolder = std::move(shownFolder);
   prepared.out = std::move(out);
-  (void)session;
   return ConvertResult::Converted;
 }
 
@@ -280,8 +283,7 @@ void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& optio
 ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
                           const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
                           PreparedFile& prepared) {
-  return Prepare(folder, name, mode, options, sink, session, nullptr, session.m_subFolders, session.m_clearWays,
-                 prepared);
+  return Prepare(folder, name, mode, options, sink, session, nullptr, prepared);
 }
 
 bool StillAsRead(const OpenFolder& folder, const std::string& name, const PreparedFile& prepared) {
@@ -322,8 +324,7 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     return own.Finish() ? result : ConvertResult::OutputNotWritten;
   }
   PreparedFile prepared;
-  const ConvertResult result =
-      Prepare(folder, name, mode, options, sink, *session, session, session->m_subFolders, session->m_clearWays, prepared);
+  const ConvertResult result = Prepare(folder, name, mode, options, sink, *session, session, prepared);
   if (result == ConvertResult::Converted) HandOver(*session, name, std::move(prepared), sink);
   return result;
 }

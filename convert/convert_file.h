@@ -89,8 +89,6 @@ class ConvertSession {
  private:
   friend ConvertResult ConvertFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&, MessageSink&,
                                    ConvertSession*);
-  friend ConvertResult PrepareFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&,
-                                   MessageSink&, const ConvertSession&, struct PreparedFile&);
   friend void HandOver(ConvertSession&, const std::string&, PreparedFile&&, MessageSink&);
   friend struct ConvertSessionAccess;
   // Whether the temporary name is clear in `folderFd` (looked at once a run).

@@ -179,6 +179,7 @@ bool TextWriter::Flush() {
 }
 
 std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
+  if (m_diverged) return 0;
   char* const data = block.data();
   const std::size_t size = block.size();
   const char* const blockEnd = data + size;
@@ -187,7 +188,6 @@ std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
   const bool wordWise = m_scan != Scan::ChunkByChunk && HaveChunkRun();
   const auto vectors = m_scan == Scan::Narrow ? ChunkRunVectors::Narrow : ChunkRunVectors::Widest;
   std::size_t pos = 0;
-  if (m_diverged) return pos;
   while (pos < size) {
     if (wordWise && !m_scriptSkip) {
       // Chunks that no "SCRIPT" can touch, and whose end is known, go in

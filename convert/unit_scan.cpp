@@ -186,8 +186,8 @@ struct Carry {
 // up to the first blank or mark, then converting up to the first "!" or
 // mark. Each such stretch is found by adding its start to the mask of the
 // bytes it may run through: the carry runs to the first byte outside it.
-[[gnu::always_inline]] inline std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_t valid, std::uint64_t guarded,
-                          Carry& carry) {
+[[gnu::always_inline]] inline std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_t valid,
+                                                       std::uint64_t guarded, Carry& carry) {
   const std::uint64_t marks = m.lt | m.gt | m.eq;
   const std::uint64_t freshStart = starts & 1;
   // A value, from each "=" to the first blank or mark.
@@ -224,7 +224,7 @@ bool HaveChunkRun() { return true; }
 std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
                             MultibyteCursor& cursor, bool& changed, bool* diverged, ChunkRunVectors vectors) {
   const Charset charset = cursor.m_charset;
-  if (charset == Charset::Iso2022Jp) return from;
+  if (charset == Charset::Iso2022Jp || from + kChunkMax + 1 > stop) return from;
   const bool shiftJis = charset == Charset::ShiftJis;
   const bool either = diverged != nullptr;  // Shift_JIS and single-byte readings alike
   char* const data = text.data();
@@ -236,7 +236,6 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
   std::uint64_t flips[kBatch];
   alignas(64) char tail[kUnit];  // the last, short unit, padded
 
-  if (from + kChunkMax + 1 > stop) return from;
   std::size_t chunk = from;  // where the chunk in hand started
   Carry carry;
   bool leadPending = cursor.m_leadPending;
@@ -343,11 +342,11 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
         // where they would not, the caller decides.
         const std::uint64_t flip = FlipsOfUnit(m, starts, valid, 0, carry);
         const std::uint64_t differs = (flip & guarded) | (m.shift & valid);
+        flips[done] = flip;  // from the chunk where they part on, dropped below
         if (differs != 0) {
           const int at = __builtin_ctzll(differs);
-          const std::uint64_t before = (std::uint64_t{2} << at) - 1;
-          flips[done] = flip & (before >> 1);
-          if (const std::uint64_t startsUpTo = starts & before; startsUpTo != 0) {
+          const std::uint64_t upTo = (std::uint64_t{2} << at) - 1;  // the bytes up to `at`
+          if (const std::uint64_t startsUpTo = starts & upTo; startsUpTo != 0) {
             const int last = 63 - __builtin_clzll(startsUpTo);
             chunk = unit + static_cast<std::size_t>(last);
             leadPendingAtChunk = pendingAt(last);
@@ -359,9 +358,8 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
           stopped = true;
           continue;
         }
-        flips[done] = flip;
       }
-      if (starts != 0) leadPendingAtChunk = pendingAt(63 - __builtin_clzll(starts));
+      if (either && starts != 0) leadPendingAtChunk = pendingAt(63 - __builtin_clzll(starts));
     }
     // While the encoding is open, the letters of the chunk in hand wait until
     // it is whole: were the readings to part within it, the chunk is

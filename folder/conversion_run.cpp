@@ -144,8 +144,8 @@ ListPreview::ListPreview(std::vector<File> files, CaseMode mode, const ConvertOp
 }
 
 ConvertResult ListPreview::Take(std::size_t index, MessageSink& sink, FilePreview& preview) {
-  m_work->Await(index);
   if (m_files[index].folder == nullptr) return ConvertResult::InputNotOpened;
+  m_work->Await(index);
   Slot& slot = m_slots[index % m_slots.size()];
   slot.messages.PassOn(sink);
   preview = std::move(slot.preview);
