@@ -30,16 +30,16 @@ template <bool kHigh, char... kBytes>
 }
 
 // The bytes that can change something in each state of the scan; it passes
-// over the others in one go. Outside: a tag opens, an "=" starts a value, a
-// quote flips. In a value: also ">" and the blank that ends it. Converting in
-// quotes: also ">" and "!", but no letter is mapped. ESC, SO and SI are the
-// shifts of ISO-2022-JP.
+// over the others in one go. Outside a tag only a "<" matters. In a value:
+// ">", "<", "=", a quote and the blank that ends it. Converting in quotes:
+// also "!", but no letter is mapped. ESC, SO and SI are the shifts of
+// ISO-2022-JP.
 template <bool kHigh, char... kMore>
 [[gnu::always_inline]] inline const char* FindMark(const char* p, const char* end, MultibyteCursor::Marks marks) {
   switch (marks) {
-    case MultibyteCursor::Marks::Outside: return FindAny<kHigh, '<', '=', '"', kMore...>(p, end);
-    case MultibyteCursor::Marks::Value: return FindAny<kHigh, '<', '>', '=', '"', ' ', kMore...>(p, end);
-    case MultibyteCursor::Marks::Quoted: return FindAny<kHigh, '<', '>', '=', '"', '!', kMore...>(p, end);
+    case MultibyteCursor::Marks::Outside: return FindAny<kHigh, '<', kMore...>(p, end);
+    case MultibyteCursor::Marks::Value: return FindAny<kHigh, '<', '>', '=', '"', '\'', ' ', kMore...>(p, end);
+    case MultibyteCursor::Marks::Quoted: return FindAny<kHigh, '<', '>', '=', '"', '\'', '!', kMore...>(p, end);
   }
   return p;
 }
@@ -49,7 +49,7 @@ template <bool kHigh, char... kMore>
 // 0x80 and above, and returns that byte. Sets `changed` when a letter changed.
 template <bool kHigh, char... kMore>
 [[gnu::always_inline]] inline char* MapUpTo(char* p, char* end, CaseMode mode, bool& changed) {
-  char* const stop = const_cast<char*>(FindAny<kHigh, '<', '>', '=', '"', '!', kMore...>(p, end));
+  char* const stop = const_cast<char*>(FindAny<kHigh, '<', '>', '=', '"', '\'', '!', kMore...>(p, end));
   char difference = 0;  // the bits any mapping flipped; kept branch-free
   for (; p < stop; ++p) {
     const char mapped = MapAsciiCase(*p, mode);
@@ -195,12 +195,14 @@ enum class TagState { Outside, Converting, AfterEquals };
 bool ConvertLineTags(std::span<char> chunk, CaseMode mode, MultibyteCursor& cursor) {
   bool changed = false;
   TagState state = TagState::Outside;
-  bool quoted = false;
+  // The quote that opened the quoted stretch of a tag we are in ('"' or
+  // '\''), or 0.
+  char quote = 0;
   char* p = chunk.data();
   char* const end = p + chunk.size();
   for (; p < end; ++p) {
     // Runs of bytes that change nothing but their own case are done in one go.
-    if (state == TagState::Converting && !quoted) {
+    if (state == TagState::Converting && quote == 0) {
       p = cursor.MapRun(p, end, mode, changed);
     } else {
       const auto marks = state == TagState::Outside       ? MultibyteCursor::Marks::Outside
@@ -212,21 +214,34 @@ bool ConvertLineTags(std::span<char> chunk, CaseMode mode, MultibyteCursor& curs
     const auto c = static_cast<unsigned char>(*p);
     if (cursor.Consume(c)) continue;  // part of a multibyte character
 
-    // The state follows "<", ">" and "=" wherever they stand, in quotes or not.
+    // ">" and "<" move the state wherever they stand, in quotes or not; "="
+    // only inside a tag: in text it is a character like any other.
     if (c == '>') {
       state = TagState::Outside;
     } else if (c == '<') {
+      // A tag that opens in text starts with no quote open: one left open by
+      // a ">" inside quotes is over.
+      if (state == TagState::Outside) quote = 0;
       state = TagState::Converting;
-    } else if (c == '=') {
+      // "<?" (an XML declaration, a processing instruction, PHP) and "<%"
+      // (server code) are no tags: their bytes stay, as a "!" keeps them.
+      if (p + 1 < end && (p[1] == '?' || p[1] == '%')) state = TagState::Outside;
+    } else if (c == '=' && state != TagState::Outside) {
       state = TagState::AfterEquals;
+    } else if ((c == '"' || c == '\'') && state != TagState::Outside) {
+      // A quote opens a quoted stretch, and only the same quote closes it.
+      if (quote == 0) {
+        quote = static_cast<char>(c);
+      } else if (quote == static_cast<char>(c)) {
+        quote = 0;
+      }
     }
-    if (c == '"') quoted = !quoted;
 
     switch (state) {
       case TagState::Converting:
         if (c == '!') {
           state = TagState::Outside;  // "<!": a declaration or a comment
-        } else if (!quoted) {
+        } else if (quote == 0) {
           const char mapped = MapAsciiCase(*p, mode);
           changed |= mapped != *p;
           *p = mapped;

@@ -22,24 +22,72 @@ namespace {
 
 constexpr std::size_t kChunkMax = 255;  // bytes of text a 256-byte line buffer holds
 
-constexpr std::string_view kScript = "SCRIPT";
+constexpr std::string_view kScript = "script";
 
-// The next "SCRIPT" in [p, end), or null. Script tags are recognised by their
-// exact upper-case bytes only.
-const char* FindScript(const char* p, const char* end) {
+bool IsScriptWord(const char* at) {
+  // ASCII letters only: setting bit 5 lower-cases a letter and makes no
+  // other byte one of these.
+  for (std::size_t i = 0; i < kScript.size(); ++i) {
+    if ((at[i] | 0x20) != kScript[i]) return false;
+  }
+  return true;
+}
+
+// Whether the "script" at `at` follows a "<" (an opening) or "</" (a closing).
+bool OpensScript(const char* begin, const char* at) { return at - begin >= 1 && at[-1] == '<'; }
+bool ClosesScript(const char* begin, const char* at) { return at - begin >= 2 && at[-1] == '/' && at[-2] == '<'; }
+
+// The next "script", in any case, in [p, end) that follows a "<" or "</"
+// (bytes from `begin` on), or null.
+const char* FindScript(const char* begin, const char* p, const char* end) {
+  const auto isTag = [begin](const char* at) {
+    return IsScriptWord(at) && (OpensScript(begin, at) || ClosesScript(begin, at));
+  };
 #ifdef __SSE2__
-  // 16 places at a time: an "S" with a "T" five bytes on, then the bytes between.
-  const __m128i first = _mm_set1_epi8('S'), last = _mm_set1_epi8('T');
+  // 16 places at a time: an "s" with a "t" five bytes on, then the rest.
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_set1_epi8('s'), last = _mm_set1_epi8('t');
   for (; end - p >= 16 + 5; p += 16) {
-    const __m128i s = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first);
-    const __m128i t = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 5)), last);
+    const __m128i s = _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), caseBit), first);
+    const __m128i t =
+        _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 5)), caseBit), last);
     for (auto both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(s, t))); both != 0; both &= both - 1) {
       const char* const at = p + __builtin_ctz(both);
-      if (std::memcmp(at + 1, kScript.data() + 1, 4) == 0) return at;
+      if (isTag(at)) return at;
     }
   }
 #endif
-  return static_cast<const char*>(memmem(p, static_cast<std::size_t>(end - p), kScript.data(), kScript.size()));
+  for (; end - p >= static_cast<std::ptrdiff_t>(kScript.size()); ++p) {
+    if (isTag(p)) return p;
+  }
+  return nullptr;
+}
+
+// The script tags of a chunk: whether it opens a script, closes one, and
+// whether a closing follows its last opening (a script on one line).
+struct ScriptTags {
+  bool opens = false;
+  bool closes = false;
+  bool closedAfterOpening = false;
+  void Add(bool opening) {
+    (opening ? opens : closes) = true;
+    closedAfterOpening = !opening;
+  }
+};
+
+// The script tags of `chunk` read with the multibyte characters of an
+// ISO-2022-JP text from `cursor` on: a "<" that is half of a kanji opens
+// nothing.
+ScriptTags ScriptTagsOfShiftedText(std::span<const char> chunk, MultibyteCursor cursor) {
+  ScriptTags tags;
+  const char* const begin = chunk.data();
+  const char* const end = begin + chunk.size();
+  for (const char* p = begin; p < end; ++p) {
+    if (cursor.Consume(static_cast<unsigned char>(*p)) || *p != '<') continue;
+    const char* const word = p + 1 < end && p[1] == '/' ? p + 2 : p + 1;
+    if (end - word >= static_cast<std::ptrdiff_t>(kScript.size()) && IsScriptWord(word)) tags.Add(word == p + 1);
+  }
+  return tags;
 }
 
 // How far a stream has come: the bytes at the start of the buffer not
@@ -184,13 +232,13 @@ std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
   const std::size_t size = block.size();
   const char* const blockEnd = data + size;
   // Script tags are rare: the block is searched for them once, not every chunk.
-  const char* script = FindScript(data, blockEnd);
+  const char* script = FindScript(data, data, blockEnd);
   const bool wordWise = m_scan != Scan::ChunkByChunk && HaveChunkRun();
   const auto vectors = m_scan == Scan::Narrow ? ChunkRunVectors::Narrow : ChunkRunVectors::Widest;
   std::size_t pos = 0;
   while (pos < size) {
     if (wordWise && !m_scriptSkip) {
-      // Chunks that no "SCRIPT" can touch, and whose end is known, go in
+      // Chunks that no script tag can touch, and whose end is known, go in
       // one run; the rest come one at a time below.
       std::size_t stop = script != nullptr ? static_cast<std::size_t>(script - data) : SIZE_MAX;
       if (!atEnd) stop = std::min(stop, size);
@@ -214,15 +262,21 @@ std::size_t ChunkConverter::ConvertBlock(std::span<char> block, bool atEnd) {
       break;  // the chunk's end is not known yet
     }
     const char* const chunkEnd = p + length;
-    bool opens = false, closes = false;
-    for (; script != nullptr && script < chunkEnd; script = FindScript(script + kScript.size(), blockEnd)) {
-      // "<SCRIPT" or "</SCRIPT" wholly inside this chunk; one cut by the
+    ScriptTags tags;
+    for (; script != nullptr && script < chunkEnd; script = FindScript(data, script + kScript.size(), blockEnd)) {
+      // "<script" or "</script" wholly inside this chunk; one cut by the
       // 255-byte limit belongs to neither chunk.
       if (script + kScript.size() > chunkEnd) continue;
-      if (script - p >= 1 && script[-1] == '<') opens = true;
-      if (script - p >= 2 && script[-1] == '/' && script[-2] == '<') closes = true;
+      if (OpensScript(p, script)) {
+        tags.Add(true);
+      } else if (ClosesScript(p, script)) {
+        tags.Add(false);
+      }
     }
-    if (!ConvertChunk({p, length}, opens, closes)) break;
+    if ((tags.opens || tags.closes) && m_cursor.charset() == Charset::Iso2022Jp) {
+      tags = ScriptTagsOfShiftedText({p, length}, m_cursor);
+    }
+    if (!ConvertChunk({p, length}, tags.opens, tags.closes, tags.closedAfterOpening)) break;
     pos += length;
   }
   return pos;
@@ -241,7 +295,7 @@ void ChunkConverter::DecideEncoding(Charset charset) {
   m_postponed = m_diverged = false;
 }
 
-bool ChunkConverter::ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript) {
+bool ChunkConverter::ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript, bool closedAfterOpening) {
   if (m_postponed) {
     const auto shifts = [](char c) { return c == 0x1B || c == 0x0E || c == 0x0F; };
     if (std::any_of(chunk.begin(), chunk.end(), shifts)) {
@@ -265,9 +319,10 @@ bool ChunkConverter::ConvertChunk(std::span<char> chunk, bool opensScript, bool 
       return true;
     }
   }
-  // A chunk that opens or closes a script is copied as it is, whatever else it holds.
+  // A chunk that opens or closes a script is copied as it is, whatever else
+  // it holds. A script opened and closed within it leaves no block open.
   if (opensScript) {
-    m_scriptSkip = true;
+    m_scriptSkip = !closedAfterOpening;
   } else if (closesScript) {
     m_scriptSkip = false;
   } else if (!m_scriptSkip) {

@@ -2,7 +2,8 @@
 // Conversion of a whole text: the input is cut into chunks as a line read into
 // a 256-byte buffer comes (up to and including a line feed, at most 255 bytes;
 // a CR LF pair counts as the one line feed it is read as), script blocks are
-// copied unchanged, every other chunk gets the tag-case scan, and every line
+// copied unchanged (from the chunk that opens one, "<script" in any case, up
+// to and including the chunk that closes it), every other chunk gets the tag-case scan, and every line
 // feed is written as CR LF, or every line end as it was read.
 //
 // The bytes are converted where they lie, CR LF pairs included: a CR never
@@ -83,7 +84,7 @@ class ChunkConverter {
 
  private:
   // False when the readings part at this chunk (nothing converted).
-  bool ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript);
+  bool ConvertChunk(std::span<char> chunk, bool opensScript, bool closesScript, bool closedAfterOpening);
 
   CaseMode m_mode;
   MultibyteCursor m_cursor;

@@ -31,7 +31,8 @@ constexpr std::size_t kBatch = 64;
 
 // The classes of the 64 bytes of a unit: bit i stands for byte i.
 struct UnitMasks {
-  std::uint64_t lt, gt, eq, bang, blank, quote, lf, letter, high;
+  std::uint64_t lt, gt, eq, bang, blank, quote, apostrophe, lf, letter, high;
+  std::uint64_t pi;     // "?" and "%": "<?" and "<%" open no tag
   std::uint64_t shift;  // ESC, SO, SI: what ISO-2022-JP shifts with
 };
 
@@ -60,6 +61,8 @@ void ClassifySse2(const char* p, std::size_t units, UnitMasks* out, LetterRange 
       m.bang |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('!'))) << shift;
       m.blank |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << shift;
       m.quote |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))) << shift;
+      m.apostrophe |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\''))) << shift;
+      m.pi |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('?')), _mm_cmpeq_epi8(v, _mm_set1_epi8('%')))) << shift;
       m.lf |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
       // Signed compares: bytes 0x80 and above are below every letter.
       m.letter |= Bits(_mm_and_si128(_mm_cmpgt_epi8(v, low), _mm_cmplt_epi8(v, high))) << shift;
@@ -112,6 +115,9 @@ void FlipSse2(char* p, std::size_t units, const std::uint64_t* flips) {
       m.bang |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('!'))) << shift;
       m.blank |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))) << shift;
       m.quote |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))) << shift;
+      m.apostrophe |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\''))) << shift;
+      m.pi |= Bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('?')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('%'))))
+              << shift;
       m.lf |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))) << shift;
       m.letter |= Bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, low), _mm256_cmpgt_epi8(high, v))) << shift;
       m.high |= Bits(v) << shift;
@@ -157,63 +163,127 @@ const Kernels& ChosenKernels(ChunkRunVectors vectors) {
 bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
-// The parity of the quotes up to and including each byte.
-std::uint64_t PrefixParity(std::uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
+// The bits of `runs` that a carry reaches from each bit of `from` in them,
+// up to the first bit not in `runs`. Each run may hold at most one bit of
+// `from`, else the carries meet.
+[[gnu::always_inline]] inline std::uint64_t Reach(std::uint64_t from, std::uint64_t runs) {
+  return ((runs + (from & runs)) ^ runs) & runs;
 }
+
+// Bits `from` up to, not including, `to` (0 <= from <= to <= 64).
+[[gnu::always_inline]] inline std::uint64_t Span(int from, int to) {
+  const std::uint64_t below = to >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+  return below & (~std::uint64_t{0} << from);
+}
+
+// Which quote a quoted stretch of a tag was opened with.
+enum class Quote : unsigned char { None, Double, Single };
 
 // What the scan carries from one unit to the next within a chunk.
 struct Carry {
+  bool inTag = false;        // in a tag: converting or in a value
   bool converting = false;   // in a tag, mapping names
   bool afterEquals = false;  // in an attribute value
-  bool quoted = false;       // an odd number of quotes so far in the chunk
+  bool afterLt = false;      // the last byte was a "<"
+  Quote quote = Quote::None; // the quoted stretch open
 };
+
+// The quoted stretches of a unit: the bytes after the quote that opens one,
+// up to the same quote that closes it, or to a reset (a chunk start, a tag
+// opened from text). `doubles` and `singles`: the quotes that count, those
+// inside tags. Returns the bytes whose quote flag is set after them.
+[[gnu::always_inline]] inline std::uint64_t QuotedOfUnit(std::uint64_t doubles, std::uint64_t singles,
+                                                        std::uint64_t resets, Quote& open) {
+  std::uint64_t quoted = 0;
+  int at = 0;  // the first byte not yet looked at
+  while (at < 64) {
+    const std::uint64_t ahead = ~std::uint64_t{0} << at;
+    if (open == Quote::None) {
+      const std::uint64_t next = (doubles | singles) & ahead;
+      if (next == 0) break;
+      at = __builtin_ctzll(next);
+      open = ((doubles >> at) & 1) != 0 ? Quote::Double : Quote::Single;
+      quoted |= std::uint64_t{1} << at;
+      ++at;
+      continue;
+    }
+    const std::uint64_t closers = (open == Quote::Double ? doubles : singles) & ahead;
+    const std::uint64_t reset = resets & ahead;
+    if ((closers | reset) == 0) break;  // open beyond the unit
+    const int close = closers == 0 ? 64 : __builtin_ctzll(closers);
+    const int cleared = reset == 0 ? 64 : __builtin_ctzll(reset);
+    if (cleared < close) {  // a reset comes first (it is never a quote that counts)
+      quoted |= Span(at, cleared);
+      open = Quote::None;
+      at = cleared;
+      continue;
+    }
+    quoted |= Span(at, close);
+    open = Quote::None;
+    at = close + 1;
+  }
+  if (open != Quote::None && at < 64) quoted |= Span(at, 64);
+  return quoted;
+}
 
 // The letters of a unit that the scan changes. `starts`: the chunk starts
 // in the unit, where the tag state and the quote flag begin afresh. `valid`:
 // the bytes that belong to the run (those after it are not looked at).
 //
-// The scan's state follows "<" (converting), ">" (outside) and "=" (in a
-// value) wherever they stand; in a value a blank switches to converting, and
-// converting, "!" switches to outside. So after each "<" the state is
-// converting up to the first "!" or mark; after each "=" it is in a value
-// up to the first blank or mark, then converting up to the first "!" or
-// mark. Each such stretch is found by adding its start to the mask of the
-// bytes it may run through: the carry runs to the first byte outside it.
+// The scan's state follows "<" (converting) and ">" (outside) wherever they
+// stand, and "=" (in a value) inside a tag; in a value a blank switches to
+// converting, and converting, "!" (or a "?" or "%" right after the "<")
+// switches to outside. Each stretch of a state is found by adding its start
+// to the mask of the bytes it may run through: the carry runs to the first
+// byte outside it.
+//
+// Whether an "=" is inside a tag depends on where tags end, and a tag ends
+// at a "!" only outside values, which start at "=": values are found first
+// as if every "=" started one. That misjudges only values that start in
+// text, where a "!" ends nothing anyway.
 [[gnu::always_inline]] inline std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_t valid,
                                                        std::uint64_t guarded, Carry& carry) {
   const std::uint64_t marks = m.lt | m.gt | m.eq;
-  const std::uint64_t freshStart = starts & 1;
-  // A value, from each "=" to the first blank or mark.
+  const bool fresh = (starts & 1) != 0;
+  const std::uint64_t carried = fresh ? 0 : 1;  // the first byte goes on from the unit before
+  const auto from = [carried](bool was) { return was ? carried : 0; };
+  // Values from every "=", to the first blank or mark.
   const std::uint64_t valueRuns = ~(marks | m.blank | starts);
-  const std::uint64_t valueFrom = (m.eq << 1) | ((carry.afterEquals && freshStart == 0) ? 1 : 0);
+  const std::uint64_t anyValue = m.eq | Reach((m.eq << 1) | from(carry.afterEquals), valueRuns);
+  // Where tags end: ">", a "!" where names are converted, "<?" and "<%".
+  const std::uint64_t afterLt = (m.lt << 1) | from(carry.afterLt);
+  const std::uint64_t noTag = afterLt & m.pi & ~starts;
+  const std::uint64_t exits = m.gt | (m.bang & ~anyValue) | noTag;
+  // Inside tags: from each "<" to the first exit.
+  const std::uint64_t inTag = m.lt | Reach((m.lt << 1) | from(carry.inTag), ~(exits | starts | m.lt));
+  const std::uint64_t inTagBefore = ((inTag << 1) | from(carry.inTag)) & ~starts;
+  const std::uint64_t tagEq = m.eq & inTagBefore;
+
+  // A value, from each "=" in a tag to the first blank or mark.
+  const std::uint64_t valueFrom = (tagEq << 1) | from(carry.afterEquals);
   const std::uint64_t valueSum = (valueRuns + (valueFrom & valueRuns)) ^ valueRuns;
-  const std::uint64_t inValue = m.eq | (valueSum & valueRuns);
+  const std::uint64_t inValue = tagEq | (valueSum & valueRuns);
   const std::uint64_t valueEnds = (valueSum | valueFrom) & ~valueRuns & ~starts;
   const std::uint64_t blankStarts = valueEnds & m.blank;
-  // Converting, from each "<" and each blank that ends a value to the first "!" or mark.
-  const std::uint64_t nameRuns = ~(marks | m.bang | starts);
-  const std::uint64_t nameFrom =
-      (((m.lt << 1) | ((carry.converting && freshStart == 0) ? 1 : 0)) & nameRuns) | blankStarts;
+  // Converting, from each "<" and each blank that ends a value to the first
+  // "!", "<?" or mark.
+  const std::uint64_t nameRuns = ~(marks | m.bang | noTag | starts);
+  const std::uint64_t nameFrom = (((m.lt << 1) | from(carry.converting)) & nameRuns) | blankStarts;
   const std::uint64_t converting = m.lt | (((nameRuns + nameFrom) ^ nameRuns) & nameRuns);
 
-  // Quotes count from each chunk start.
-  std::uint64_t quoted = PrefixParity(m.quote);
-  if (carry.quoted && freshStart == 0) quoted = ~quoted;
-  for (std::uint64_t rest = starts & ~std::uint64_t{1}; rest != 0; rest &= rest - 1) {
-    const int at = __builtin_ctzll(rest);
-    if ((quoted >> (at - 1)) & 1) quoted ^= ~std::uint64_t{0} << at;
-  }
+  // Quotes count inside tags; each chunk start, and each "<" that opens a
+  // tag from text, clears an open one.
+  const std::uint64_t resets = starts | (m.lt & ~inTagBefore);
+  Quote open = fresh ? Quote::None : carry.quote;
+  const std::uint64_t doubles = m.quote & inTag, singles = m.apostrophe & inTag;
+  const std::uint64_t quoted =
+      open != Quote::None || (doubles | singles) != 0 ? QuotedOfUnit(doubles, singles, resets, open) : 0;
 
+  carry.inTag = (inTag >> 63) & 1;
   carry.converting = (converting >> 63) & 1;
   carry.afterEquals = (inValue >> 63) & 1;
-  carry.quoted = (quoted >> 63) & 1;
+  carry.afterLt = (m.lt >> 63) & 1;
+  carry.quote = open;
   return converting & ~quoted & m.letter & valid & ~guarded;
 }
 
@@ -363,8 +433,8 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
     }
     // While the encoding is open, the letters of the chunk in hand wait until
     // it is whole: were the readings to part within it, the chunk is
-    // converted afresh, and it must be as it was read (a "script" that
-    // became "SCRIPT" would be taken for a script tag).
+    // converted afresh, and it must be as it was read (an "n" after an ESC
+    // that became "N" would be read as a shift of ISO-2022-JP).
     const bool last = stopped || batchStart + (padded ? tailSize : units * kUnit) >= size;
     const std::size_t settled = !either || (last && !*diverged) ? SIZE_MAX : chunk;
     const auto waiting = [settled](std::size_t at) {

@@ -75,18 +75,29 @@ std::string Reference(std::string text, CaseMode mode, const std::vector<bool>& 
     const std::size_t lf = text.find('\n', start);
     const std::size_t end = std::min({lf == std::string::npos ? text.size() : lf + 1, start + 255, text.size()});
     int state = 0;  // 0 outside, 1 converting, 2 after "="
-    bool quoted = false;
+    char quote = 0;  // the quote that opened a quoted stretch in a tag, or 0
     for (std::size_t i = start; i < end; ++i) {
       if (marked[i]) continue;
       char& c = text[i];
       if (c == '>') state = 0;
-      if (c == '<') state = 1;
-      if (c == '=') state = 2;
-      if (c == '"') quoted = !quoted;
+      if (c == '<') {
+        if (state == 0) quote = 0;
+        state = 1;
+        // "<?" and "<%" open no tag (the byte after is never multibyte).
+        if (i + 1 < end && (text[i + 1] == '?' || text[i + 1] == '%')) state = 0;
+      }
+      if (c == '=' && state != 0) state = 2;
+      if ((c == '"' || c == '\'') && state != 0) {
+        if (quote == 0) {
+          quote = c;
+        } else if (quote == c) {
+          quote = 0;
+        }
+      }
       if (state == 1) {
         if (c == '!') {
           state = 0;
-        } else if (!quoted) {
+        } else if (quote == 0) {
           c = MapAsciiCase(c, mode);
         }
       } else if (state == 2 && c == ' ') {

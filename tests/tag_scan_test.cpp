@@ -43,19 +43,33 @@ TEST(ConvertLineTags, ByteRules) {
       {L, "<A B!C D>", "<a b!C D>"},
       {L, "<A HREF=Hi!x>", "<a href=Hi!x>"},
       {L, R"(<A "Hi!" B>)", R"(<a "Hi!" B>)"},
-      // Body text: "=" then a blank converts up to the next ">".
-      {L, "a = Bc d", "a = bc d"},
-      {L, "X=1 AND Y>Z", "X=1 and y>Z"},
-      // A quote in body text protects the rest of the chunk.
-      {L, R"(Say "hi <B>x</B>)", R"(Say "hi <B>x</B>)"},
-      // A ">" in quotes ends converting.
+      // Text is never converted: "=" and quotes are text there, whatever follows.
+      {L, "a = Bc d", "a = Bc d"},
+      {L, "X=1 AND Y>Z", "X=1 AND Y>Z"},
+      {L, "<p>a = 1 (ON)</p>", "<p>a = 1 (ON)</p>"},
+      {L, R"(x="I" &lt;DPL # Ian)", R"(x="I" &lt;DPL # Ian)"},
+      {L, R"(Say "hi <B>x</B>)", R"(Say "hi <b>x</b>)"},
+      {U, "Don't <b>stop</b>", "Don't <B>stop</B>"},
+      // A ">" in quotes ends converting; the "<" of the next tag starts it
+      // again with no quote open.
       {L, R"(<IMG ALT="a>b" SRC=x.gif>)", R"(<img alt="a>b" SRC=x.gif>)"},
+      {L, R"(<A TITLE="a>B" X>C<B>D</B>)", R"(<a title="a>B" X>C<b>D</b>)"},
       // "=" and blanks inside quotes.
       {L, R"(<A HREF="x?a=1&b=2" CLASS=K>)", R"(<a href="x?a=1&b=2" class=K>)"},
       {L, R"(<A HREF="a B">)", R"(<a href="a B">)"},
+      // Single quotes protect as double ones do; each kind is plain text
+      // inside the other.
+      {L, "<A TITLE='Big Box'>", "<a title='Big Box'>"},
+      {L, R"(<A TITLE="It's Mine" ID=X>)", R"(<a title="It's Mine" id=X>)"},
+      {U, R"(<a onclick='f("a b")' id=x>)", R"(<A ONCLICK='f("a b")' ID=x>)"},
+      // "<?" and "<%" open no tag: declarations, processing instructions and
+      // server code keep every byte.
+      {U, R"(<?xml version="1.0" encoding="utf-8"?>)", R"(<?xml version="1.0" encoding="utf-8"?>)"},
+      {U, "<?php echo $title; ?><b>", "<?php echo $title; ?><B>"},
+      {L, "<% Response.Write X %><B>", "<% Response.Write X %><b>"},
       // Comments are not followed past the "!".
       {L, "<!-- <B>x</B> -->", "<!-- <b>x</b> -->"},
-      {L, "<!-- width=100 Height -->", "<!-- width=100 height -->"},
+      {L, "<!-- width=100 Height -->", "<!-- width=100 Height -->"},
       // Blanks around "=".
       {L, "<A HREF = X.HTM>", "<a href = x.htm>"},
       {L, R"(<A HREF = "X.HTM">)", R"(<a href = "X.HTM">)"},
@@ -89,7 +103,7 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
   const std::string kanjiIn = "\x1b$B", kanjiOut = "\x1b(B";
   const std::vector<CharsetCase> cases = {
       {Charset::ShiftJis, L, "<IMG ALT=x " + a + i + "B>", "<img alt=x " + a + i + "b>"},
-      {Charset::ShiftJis, L, "a = b " + a + "Z", "a = b " + a + "z"},
+      {Charset::ShiftJis, L, "<A B=c " + a + "Z>", "<a b=c " + a + "z>"},
       {Charset::ShiftJis, U, "<p>\x83\x61</p>", "<P>\x83\x61</P>"},
       // A lead byte followed by a byte that cannot be a second byte: that byte stands alone.
       {Charset::ShiftJis, L, "<A \x83\nB>", "<a \x83\nb>"},
@@ -119,7 +133,7 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
       {Charset::Iso2022Jp, L, "\x1b<A>", "\x1b<a>"},
       {Charset::Iso2022Jp, L, "\x1b(<A>", "\x1b(<a>"},
       {Charset::Iso2022Jp, L, "\x1b$Z<A>", "\x1b$Z<a>"},
-      {Charset::Iso2022Jp, L, "\x1b\"b<S>\"<T>", "\x1b\"b<S>\"<t>"},
+      {Charset::Iso2022Jp, L, "<A \x1b\"b C>", "<a \x1b\"b C>"},
       // But a letter right after ESC or ESC $ keeps its case: "n" made "N"
       // would be a single shift, "b" made "B" a shift into kanji.
       {Charset::Iso2022Jp, U, "<a \x1bn \x1b$b c>", "<A \x1bn \x1b$b C>"},

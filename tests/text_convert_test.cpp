@@ -56,10 +56,14 @@ TEST(ConvertText, ChunksScriptsAndLineEnds) {
       {"empty", L, "", ""},
       {"script block copied whole", L, "<P>\n<SCRIPT>\nA<B>\n</SCRIPT>\n<P>",
        "<p>\r\n<SCRIPT>\r\nA<B>\r\n</SCRIPT>\r\n<p>"},
-      {"one-line script leaves the skip on", L, "<SCRIPT>x</SCRIPT>\n<B>\n</SCRIPT> <B>\n<B>",
-       "<SCRIPT>x</SCRIPT>\r\n<B>\r\n</SCRIPT> <B>\r\n<b>"},
-      {"lower-case script tags are not recognised", L, "<script>\nIF (A<B) X\n</script>",
-       "<script>\r\nIF (A<b) x\r\n</script>"},
+      {"a script opened and closed on one line starts no block", L, "<SCRIPT SRC=a.js></SCRIPT>\n<B>\n</SCRIPT> <B>\n<B>",
+       "<SCRIPT SRC=a.js></SCRIPT>\r\n<b>\r\n</SCRIPT> <B>\r\n<b>"},
+      {"the last script tag of a line decides", L, "<SCRIPT></SCRIPT><SCRIPT>\n<B>\n</SCRIPT>\n<B>",
+       "<SCRIPT></SCRIPT><SCRIPT>\r\n<B>\r\n</SCRIPT>\r\n<b>"},
+      {"script tags in any case", L, "<script>\nif (a<b.Length) X\n</Script>\n<B>",
+       "<script>\r\nif (a<b.Length) X\r\n</Script>\r\n<b>"},
+      {"a script in a value is no script tag", L, "<A HREF=\"javascript:Go()\">\n<B>",
+       "<a href=\"javascript:Go()\">\r\n<b>"},
       {"tags before a script tag stay", L, "<B><SCRIPT>\n</SCRIPT><I>\n<I>", "<B><SCRIPT>\r\n</SCRIPT><I>\r\n<i>"},
       {"line ends", U, "<a>\r\n<b>\n<c>\r<d>\r", "<A>\r\n<B>\r\n<C>\r<D>\r"},
       {"CR CR LF", U, "<a>\r\r\n", "<A>\r\r\n"},
@@ -268,10 +272,21 @@ std::string ModelConvert(const std::string& raw, CaseMode mode, Charset charset)
     const size_t lineLength = (lf == std::string::npos ? text.size() : lf + 1) - p;
     std::string chunk = text.substr(p, std::min<size_t>(lineLength, 255));
     p += chunk.size();
-    if (chunk.find("<SCRIPT") != std::string::npos) {
-      skip = true;
+    // The script tags, in any case, whose "<" is no byte of a multibyte
+    // character: "<script" or "</script", and which of them comes last.
+    bool opens = false, closes = false, closedLast = false;
+    MultibyteCursor probe = cursor;
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      if (probe.Consume(static_cast<unsigned char>(chunk[i])) || chunk[i] != '<') continue;
+      std::string after = chunk.substr(i + 1, 7);
+      for (char& c : after) c = MapAsciiCase(c, L);
+      if (after.starts_with("script")) opens = true, closedLast = false;
+      if (after.starts_with("/script")) closes = true, closedLast = true;
+    }
+    if (opens) {
+      skip = !closedLast;
       cursor.Skip(chunk);
-    } else if (chunk.find("</SCRIPT") != std::string::npos) {
+    } else if (closes) {
       skip = false;
       cursor.Skip(chunk);
     } else if (skip) {
@@ -286,8 +301,8 @@ std::string ModelConvert(const std::string& raw, CaseMode mode, Charset charset)
 
 std::string RandomText(std::mt19937& rng) {
   static const std::vector<std::string> pieces = {
-      "<", ">", "=", "\"", "!", " ", "\t", "\n", "\r\n", "\r", "a", "B", "z", "Q", "<A HREF=", "<SCRIPT>",
-      "</SCRIPT>", "<script>", "\x83\x41", "\x83", "\xA4\xA2", "\xE6\x97\xA5", "\x1b$B", "\x1b(B", "<g>e",
+      "<", ">", "=", "\"", "'", "!", "?", "%", " ", "\t", "\n", "\r\n", "\r", "a", "B", "z", "Q", "<A HREF=",
+      "<A T='", "<?", "<%", "<SCRIPT>", "</SCRIPT>", "<script>", "</Script>", "javascript", "\x83\x41", "\x83", "\xA4\xA2", "\xE6\x97\xA5", "\x1b$B", "\x1b(B", "<g>e",
       "\x1b(I", std::string(1, '\0'), "\x1a", std::string(300, 'w'), "<!--", "x=1 y"};
   std::uniform_int_distribution<size_t> count(0, 120), pick(0, pieces.size() - 1);
   std::string text;
@@ -348,7 +363,8 @@ TEST(ConvertText, RandomTextsFollowTheModelAtEveryBlockSize) {
 TEST(ConvertText, WordWiseScanEqualsChunkByChunk) {
   std::mt19937 rng(20261212);
   static const std::vector<std::string> pieces = {
-      "<", ">", "=", "\"", "!", " ", "\n", "\r\n", "\r", "a", "B", "<A HREF=", "<IMG SRC=x ALT", "<!--",
+      "<", ">", "=", "\"", "'", "!", "?", "%", " ", "\n", "\r\n", "\r", "a", "B", "<A HREF=", "<IMG SRC=x ALT",
+      "<!--", "<?", "<%", "<A T='x y'", "<A T=\"a>b\" C>", "<a onclick='f(\"x\")'", "<script>", "</Script>",
       "x=1 Y", "\x83\x41", "\x83", "\x82\xa0", "\x8e" "A", "\xE6\x97\xA5", "<SCRIPT>", "</SCRIPT>",
       std::string(60, 'W'), std::string(250, 'v'), "\n" + std::string(254, 'Z') + "\r\n",
       "\n<" + std::string(254, 'y') + "\n"};
@@ -402,12 +418,12 @@ std::string ConvertPiped(const std::string& input, CaseMode mode, const TextConv
 
 // A long text is converted as it is read until its encoding matters. The
 // chunk where that happens is converted afresh once the encoding is decided,
-// from its bytes as read: "<script>" made "<SCRIPT>" before "<Pツ>" (whose
-// second byte is "c") would be taken for a script tag.
+// from its bytes as read: read as single bytes, the "b" of "ESC $ b" would
+// be made "B", which makes the ESC $ B that shifts ISO-2022-JP into kanji.
 TEST(ConvertText, TheChunkWhereTheEncodingMattersIsConvertedAfresh) {
   std::string input;
   while (input.size() < 20000) input += "<p class=a>text</p>\n";
-  input += Encode("<script><Pツ>x</P>\n<p>ツ</p>\n", "SHIFT_JIS");
+  input += "<p \x1b$b>x</p>\n" + Encode("<p>日本</p>\n", "ISO-2022-JP");
   for (int i = 0; i < 100; ++i) input += "<p class=b>more</p>\n";
   for (const CaseMode mode : {U, L}) {
     TextConvertOptions options;
@@ -415,8 +431,8 @@ TEST(ConvertText, TheChunkWhereTheEncodingMattersIsConvertedAfresh) {
     options.blockSize = 4096;
     options.lineEnds = LineEnds::CrLf;  // as the model writes them
     TextConvertReport report;
-    EXPECT_EQ(ConvertPiped(input, mode, options, &report), ModelConvert(input, mode, Charset::ShiftJis));
-    EXPECT_EQ(report.encoding, Encoding::ShiftJis);
+    EXPECT_EQ(ConvertPiped(input, mode, options, &report), ModelConvert(input, mode, Charset::Iso2022Jp));
+    EXPECT_EQ(report.encoding, Encoding::Iso2022Jp);
   }
 }
 
