@@ -316,7 +316,7 @@ int PreviewRun(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSin
   if (args.subFolder) options.subFolder = *args.subFolder;
   options.encoding = args.encoding;
   options.lineEnds = args.lineEnds;
-  options.skipBinary = !args.force;
+  options.skipBinary = options.leaveXhtml = !args.force;
   PreviewPrinter printer(args.preview, sink);
   const std::size_t total = CountTargets(args, work);
   TreeSink tree(sink, total);
@@ -417,7 +417,7 @@ int RunRun(Args args) {
   if (parsed.subFolder) options.subFolder = *parsed.subFolder;
   options.encoding = parsed.encoding;
   options.lineEnds = parsed.lineEnds;
-  options.skipBinary = !parsed.force;
+  options.skipBinary = options.leaveXhtml = !parsed.force;
   options.sync = parsed.sync;
   options.jobs = parsed.jobs;
   // --yes confirms a run over every file of type "*.*".

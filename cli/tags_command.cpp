@@ -17,10 +17,28 @@
 #include "cli/preview.h"
 #include "convert/convert_file.h"
 #include "convert/text_convert.h"
+#include "convert/xhtml_check.h"
+#include "core/file_io.h"
 #include "core/open_folder.h"
 #include "folder/conversion_run.h"
 
 namespace zormin::cli {
+
+namespace {
+
+// Writes `head` and the rest of `in` to `out` as they are.
+StreamStatus CopyText(int in, int out, std::string_view head) {
+  if (!WriteFull(out, head.data(), head.size())) return StreamStatus::WriteFailed;
+  char block[64 * 1024];
+  for (;;) {
+    const long n = ReadFull(in, block, sizeof block);
+    if (n < 0) return StreamStatus::ReadFailed;
+    if (n == 0) return StreamStatus::Ok;
+    if (!WriteFull(out, block, static_cast<std::size_t>(n))) return StreamStatus::WriteFailed;
+  }
+}
+
+}  // namespace
 
 int RunTags(Args args) {
   std::optional<CaseMode> mode;
@@ -91,11 +109,23 @@ int RunTags(Args args) {
     ConsoleSink sink;
     sink.BeginFile("-");
     errno = 0;
-    const StreamStatus status = ConvertText(STDIN_FILENO, STDOUT_FILENO, *mode, options);
+    // The start of the text tells whether it is XHTML, which upper-case
+    // names would spoil: such a text is passed on as it is, unless --force.
+    std::string head(kXhtmlProbeSize, '\0');
+    const long got = ReadFull(STDIN_FILENO, head.data(), head.size());
+    head.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    const bool leave = got >= 0 && *mode == CaseMode::Upper && !force && LooksXhtml(head);
+    options.head = head;
+    const StreamStatus status = got < 0 ? StreamStatus::ReadFailed
+                                : leave ? CopyText(STDIN_FILENO, STDOUT_FILENO, head)
+                                        : ConvertText(STDIN_FILENO, STDOUT_FILENO, *mode, options);
     // The call that failed left its reason in errno.
     if (status != StreamStatus::Ok && errno != 0) sink.NoteCause(std::error_code(errno, std::generic_category()), {});
     switch (status) {
-      case StreamStatus::Ok: return kExitOk;
+      case StreamStatus::Ok:
+        if (!leave) return kExitOk;
+        sink.ShowMessage(text::kXhtmlUpper, MessageButtons::Ok, MessageIcon::Exclamation);
+        return kExitFailed;
       case StreamStatus::ReadFailed:
         sink.ShowMessage(text::kInputNotRead, MessageButtons::Ok, MessageIcon::Exclamation);
         return kExitFailed;
@@ -111,7 +141,7 @@ int RunTags(Args args) {
   if (subFolder) options.subFolder = *subFolder;
   options.encoding = encoding;
   options.lineEnds = lineEnds;
-  options.skipBinary = !force;
+  options.skipBinary = options.leaveXhtml = !force;
   options.sync = sync;
   ConsoleSink sink(std::nullopt, quiet);
   int status = kExitOk;

@@ -11,6 +11,7 @@
 
 #include "convert/binary_check.h"
 #include "convert/text_convert.h"
+#include "convert/xhtml_check.h"
 #include "core/file_io.h"
 
 namespace zormin {
@@ -31,6 +32,7 @@ ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code caus
     case ConvertResult::ReadOnly: message = text::kReadOnly; break;
     case ConvertResult::NotText: message = text::kNotText; break;
     case ConvertResult::SymbolicLink: message = text::kSymbolicLink; break;
+    case ConvertResult::Xhtml: message = text::kXhtmlUpper; break;
     case ConvertResult::Converted: return result;
   }
   if (cause || !inTheWay.empty()) sink.NoteCause(cause, inTheWay);
@@ -40,10 +42,21 @@ ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code caus
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Whether a file whose first bytes are `head` is one to convert: not when
+// it does not look like text (where binary files are skipped), nor an XHTML
+// page to be given upper-case names (where those are left alone).
+ConvertResult Judge(std::string_view head, CaseMode mode, const ConvertOptions& options, MessageSink& sink) {
+  if (options.skipBinary && LooksBinary(head.substr(0, kBinaryProbeSize))) return Fail(sink, ConvertResult::NotText);
+  if (options.leaveXhtml && mode == CaseMode::Upper && LooksXhtml(head.substr(0, kXhtmlProbeSize))) {
+    return Fail(sink, ConvertResult::Xhtml);
+  }
+  return ConvertResult::Converted;
+}
+
 // Opens `name` in `folder` for reading and checks that it may be converted:
 // Converted when it may, or the failure, shown.
-ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, const ConvertOptions& options,
-                        MessageSink& sink, UniqueFd& in, struct stat& inputStat) {
+ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseMode mode,
+                        const ConvertOptions& options, MessageSink& sink, UniqueFd& in, struct stat& inputStat) {
   if (!IsBareName(name)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotAName));
   if (!folder.IsOpen()) return Fail(sink, ConvertResult::InputNotOpened, folder.error());
 
@@ -64,12 +77,13 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, const
   if (!S_ISREG(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotRegularFile));
   // A file that bears the temporary name itself is never written through it.
   if (options.overwrite && name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
-  if (options.skipBinary) {
-    std::string head(kBinaryProbeSize, '\0');
+  const bool judgeXhtml = options.leaveXhtml && mode == CaseMode::Upper;
+  if (options.skipBinary || judgeXhtml) {
+    std::string head(std::max(kBinaryProbeSize, kXhtmlProbeSize), '\0');
     const long got = ReadFull(in.get(), head.data(), head.size());
     if (got < 0 || ::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
     head.resize(static_cast<std::size_t>(got));
-    if (LooksBinary(head)) return Fail(sink, ConvertResult::NotText);
+    return Judge(head, mode, options, sink);
   }
   return ConvertResult::Converted;
 }
@@ -99,8 +113,8 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   UniqueFd in;
   struct stat inputStat {};
   ConvertOptions openOptions = options;
-  openOptions.skipBinary = false;  // judged from the bytes read below
-  if (const ConvertResult opened = OpenInput(folder, name, openOptions, sink, in, inputStat);
+  openOptions.skipBinary = openOptions.leaveXhtml = false;  // judged from the bytes read below
+  if (const ConvertResult opened = OpenInput(folder, name, mode, openOptions, sink, in, inputStat);
       opened != ConvertResult::Converted) {
     return opened;
   }
@@ -131,8 +145,9 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   if (got < 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
   const auto length = static_cast<std::size_t>(got);
   const bool whole = length <= limit;
-  if (options.skipBinary && LooksBinary({held.get(), std::min(length, kBinaryProbeSize)})) {
-    return Fail(sink, ConvertResult::NotText);
+  if (const ConvertResult judged = Judge({held.get(), length}, mode, options, sink);
+      judged != ConvertResult::Converted) {
+    return judged;
   }
   if (options.overwrite && !IsWritableFile(in.get(), inputStat)) return Fail(sink, ConvertResult::ReadOnly);
 
@@ -334,7 +349,8 @@ ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, Cas
   preview = {};
   UniqueFd in;
   struct stat inputStat {};
-  if (const ConvertResult opened = OpenInput(folder, name, options, sink, in, inputStat); opened != ConvertResult::Converted) {
+  if (const ConvertResult opened = OpenInput(folder, name, mode, options, sink, in, inputStat);
+      opened != ConvertResult::Converted) {
     return opened;
   }
   // The converted text goes to memory that belongs to no folder, or, when

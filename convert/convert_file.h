@@ -27,6 +27,7 @@ enum class ConvertResult {
   ReadOnly = 5,         // "読み取り専用ファイルは上書きできません。"
   NotText = 6,          // "テキスト・ファイルではないので変換しませんでした。" (skipBinary)
   SymbolicLink = 7,     // "シンボリック・リンクは変換しません。"
+  Xhtml = 8,            // "XHTMLは大文字のタグでは無効になるので変換しませんでした。" (leaveXhtml)
 };
 
 // The name the new content takes, in the folder of the file or of the copy,
@@ -42,6 +43,10 @@ struct ConvertOptions {
   // Leave a file alone that does not look like text (LooksBinary). The
   // command line skips such files; the window converts what it lists.
   bool skipBinary = false;
+  // With CaseMode::Upper, leave alone a page that is XHTML (LooksXhtml),
+  // which upper-case names would make invalid. The command line's --force
+  // converts it all the same.
+  bool leaveXhtml = true;
   // Sync the new content before it replaces a file, and the folder after
   // (see ReplaceBatch); false for scratch copies, where speed matters more
   // than a power cut.

@@ -20,6 +20,9 @@ inline constexpr std::string_view kInputNotRead = "入力ファイル読み込�
 inline constexpr std::string_view kReadOnly = "読み取り専用ファイルは上書きできません。";
 // A file that is not text, left alone where binary files are skipped.
 inline constexpr std::string_view kNotText = "テキスト・ファイルではないので変換しませんでした。";
+// An XHTML page, left alone by a conversion to upper case: upper-case
+// element and attribute names are not XHTML.
+inline constexpr std::string_view kXhtmlUpper = "XHTMLは大文字のタグでは無効になるので変換しませんでした。";
 // A symbolic link in the folder: nothing is written through it.
 inline constexpr std::string_view kSymbolicLink = "シンボリック・リンクは変換しません。";
 // Shared by the conversion run and the file-name case change.

@@ -26,6 +26,7 @@ ConvertOptions ToConvertOptions(const ConversionOptions& options) {
   convertOptions.encoding = options.encoding;
   convertOptions.lineEnds = options.lineEnds;
   convertOptions.skipBinary = options.skipBinary;
+  convertOptions.leaveXhtml = options.leaveXhtml;
   convertOptions.sync = options.sync;
   return convertOptions;
 }

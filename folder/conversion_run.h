@@ -31,6 +31,7 @@ struct ConversionOptions {
   Encoding encoding = Encoding::Auto;
   LineEnds lineEnds = LineEnds::Keep;
   bool skipBinary = false;               // see ConvertOptions
+  bool leaveXhtml = true;                // see ConvertOptions
   bool sync = true;                      // see ConvertOptions
   // Threads that convert files of an all-files run side by side: 0, one a
   // processor; 1, one file after the other on the calling thread.

@@ -1,6 +1,7 @@
-// The judgement of a file's first block as text or binary.
+// The judgements of a file's first block: text or binary, XHTML or not.
 
 #include "convert/binary_check.h"
+#include "convert/xhtml_check.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,35 @@ TEST(LooksBinary, ControlBytesOtherThanThoseOfTextMakeBinary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(LooksBinary(c.head), c.binary);
+  }
+}
+
+TEST(LooksXhtml, AnXmlDeclarationOrTheXhtmlNamespaceOnTheRootElement) {
+  struct Case {
+    const char* what;
+    std::string head;
+    bool xhtml;
+  };
+  const std::string doctype = R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Strict//EN" "x.dtd">)";
+  const Case cases[] = {
+      {"empty", "", false},
+      {"XML declaration", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<html>", true},
+      {"XML declaration after a byte order mark", "\xEF\xBB\xBF<?xml version='1.0'?><html>", true},
+      {"namespace after a comment and a doctype",
+       "<!-- top -->\n" + doctype + "\n<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"ja\">", true},
+      {"namespace in single quotes, upper-case attribute", "<HTML LANG=ja XMLNS='http://www.w3.org/1999/xhtml'>", true},
+      {"namespace with blanks around =", "<html\n  xmlns = \"http://www.w3.org/1999/xhtml\">", true},
+      {"HTML", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">\n<HTML><HEAD>", false},
+      {"an XHTML doctype alone", doctype + "\n<html lang=\"ja\">", false},
+      {"another namespace", "<html xmlns=\"http://www.w3.org/2000/svg\">", false},
+      {"namespace only on a later element", "<html><body><div xmlns=\"http://www.w3.org/1999/xhtml\">", false},
+      {"namespace only in a comment", "<!-- xmlns=\"http://www.w3.org/1999/xhtml\" --><html>", false},
+      {"a processing instruction that is no declaration", "<?xml-stylesheet href=\"a.css\"?><html>", false},
+      {"XML declaration not at the start", "\n<?xml version=\"1.0\"?><html>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LooksXhtml(c.head), c.xhtml);
   }
 }
 

@@ -89,6 +89,28 @@ TEST_F(CliTagsTest, SkipsBinaryFilesUnlessForced) {
   EXPECT_NE(ReadFileBytes(dir() / "a.png"), png);
 }
 
+// XHTML is not given upper-case names unless --force: a FILE is left alone,
+// and standard input passed on as it is, with a message and exit status 1.
+TEST_F(CliTagsTest, XhtmlKeepsLowerCaseNamesUnlessForced) {
+  const std::string page = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>x</p></html>\n";
+  const std::string upper = "<HTML XMLNS=\"http://www.w3.org/1999/xhtml\"><P>x</P></HTML>\n";
+  WriteFileBytes(dir() / "a.htm", page);
+  auto result = RunProcess({ZORMIN_CLI, "tags", "--upper", "a.htm"}, {}, dir());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "zormin-cli: a.htm: XHTML: upper-case names would make it invalid\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), page);
+  result = RunProcess({ZORMIN_CLI, "tags", "--upper"}, page);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, page);
+  EXPECT_EQ(result.err, "zormin-cli: -: XHTML: upper-case names would make it invalid\n");
+
+  EXPECT_EQ(RunProcess({ZORMIN_CLI, "tags", "--upper", "--force"}, page).out, upper);
+  EXPECT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower"}, upper).out, page);
+  result = RunProcess({ZORMIN_CLI, "tags", "--upper", "--force", "a.htm"}, {}, dir());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), upper);
+}
+
 // With no FILE and a terminal for standard input, tags says what it would
 // read instead of waiting in silence; "-" reads the terminal all the same.
 // As a filter and in place, every line end stays as it was read, unless

@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 constexpr CaseMode L = CaseMode::Lower;
+constexpr CaseMode U = CaseMode::Upper;
 const std::string kHtml = "<HTML>\n<BODY BGCOLOR=#FFFFFF>Text</BODY>\n</HTML>\n";
 const std::string kLower = "<html>\n<body bgcolor=#FFFFFF>Text</body>\n</html>\n";  // line ends as read
 
@@ -85,6 +86,28 @@ TEST_F(ConvertFileTest, SkipsABinaryFileWhereAsked) {
   options.skipBinary = false;
   EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.png", L, options, sink), ConvertResult::Converted);
   EXPECT_NE(ReadFileBytes(dir() / "a.png"), png);  // the window converts what it lists
+}
+
+// An XHTML page is left alone with a message that says why when it would
+// be given upper-case names; it is given lower-case ones, and upper-case
+// ones where asked all the same.
+TEST_F(ConvertFileTest, XhtmlIsNotGivenUpperCaseNames) {
+  const std::string page = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><P>x</P></html>\n";
+  WriteFileBytes(dir() / "a.xhtml", page);
+  ConvertOptions options;
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.xhtml", U, options, sink), ConvertResult::Xhtml);
+  EXPECT_EQ(ReadFileBytes(dir() / "a.xhtml"), page);
+  EXPECT_EQ(sink.messages, std::vector{Message(text::kXhtmlUpper)});
+  FilePreview preview;
+  EXPECT_EQ(PreviewFile(OpenFolder::Open(dir()), "a.xhtml", U, options, false, sink, preview), ConvertResult::Xhtml);
+
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.xhtml", L, options, sink), ConvertResult::Converted);
+  EXPECT_EQ(ReadFileBytes(dir() / "a.xhtml"),
+            "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>x</p></html>\n");
+  options.leaveXhtml = false;
+  EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.xhtml", U, options, sink), ConvertResult::Converted);
+  EXPECT_EQ(ReadFileBytes(dir() / "a.xhtml"),
+            "<?xml version=\"1.0\"?>\n<HTML XMLNS=\"http://www.w3.org/1999/xhtml\"><P>x</P></HTML>\n");
 }
 
 TEST_F(ConvertFileTest, OverwriteReplacesTheFileAndKeepsItsMode) {
