@@ -97,6 +97,26 @@ bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >=
   return p;
 }
 
+void MultibyteCursor::Skip(std::span<const char> bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  switch (m_charset) {
+    case Charset::SingleByte:
+      return;
+    case Charset::ShiftJis:
+      // Between characters an ASCII byte changes nothing: only the bytes of
+      // 0x80 and above, and the byte after a first byte, are taken.
+      while (p < end) {
+        if (!m_leadPending) p = FindAny<true>(p, end);
+        if (p < end) ConsumeShiftJis(static_cast<unsigned char>(*p++));
+      }
+      return;
+    case Charset::Iso2022Jp:
+      for (; p < end; ++p) ConsumeIso2022(static_cast<unsigned char>(*p));
+      return;
+  }
+}
+
 bool MultibyteCursor::ConsumeShiftJis(unsigned char c) {
   if (m_leadPending) {
     m_leadPending = false;

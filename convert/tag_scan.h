@@ -36,10 +36,7 @@ class MultibyteCursor {
   }
 
   // Takes bytes that are copied without a scan (script blocks).
-  void Skip(std::span<const char> bytes) {
-    if (m_charset == Charset::SingleByte) return;
-    for (char c : bytes) Consume(static_cast<unsigned char>(c));
-  }
+  void Skip(std::span<const char> bytes);
 
   Charset charset() const { return m_charset; }
 

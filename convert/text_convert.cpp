@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #include <unistd.h>
 
@@ -37,6 +37,34 @@ bool IsScriptWord(const char* at) {
 bool OpensScript(const char* begin, const char* at) { return at - begin >= 1 && at[-1] == '<'; }
 bool ClosesScript(const char* begin, const char* at) { return at - begin >= 2 && at[-1] == '/' && at[-2] == '<'; }
 
+#ifdef __SSE2__
+// FindScript with 32-byte vectors, from `p` > `begin` on: the first "script"
+// tag before `end` (`found`), or else where the places it looked at end.
+[[gnu::target("avx2")]] const char* FindScriptAvx2(const char* begin, const char* p, const char* end, bool& found) {
+  found = false;
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/');
+  const __m256i first = _mm256_set1_epi8('s'), last = _mm256_set1_epi8('t');
+  for (; end - p >= 32 + 5; p += 32) {
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    const __m256i tag = _mm256_or_si256(_mm256_cmpeq_epi8(before, lt), _mm256_cmpeq_epi8(before, slash));
+    const __m256i s =
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), caseBit), first);
+    const __m256i t =
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 5)), caseBit), last);
+    for (auto both = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(s, t), tag)));
+         both != 0; both &= both - 1) {
+      const char* const at = p + __builtin_ctz(both);
+      if (IsScriptWord(at) && (OpensScript(begin, at) || ClosesScript(begin, at))) {
+        found = true;
+        return at;
+      }
+    }
+  }
+  return p;
+}
+#endif
+
 // The next "script", in any case, in [p, end) that follows a "<" or "</"
 // (bytes from `begin` on), or null.
 const char* FindScript(const char* begin, const char* p, const char* end) {
@@ -44,14 +72,29 @@ const char* FindScript(const char* begin, const char* p, const char* end) {
     return IsScriptWord(at) && (OpensScript(begin, at) || ClosesScript(begin, at));
   };
 #ifdef __SSE2__
-  // 16 places at a time: an "s" with a "t" five bytes on, then the rest.
+  if (p == begin && end - p >= static_cast<std::ptrdiff_t>(kScript.size())) {
+    if (isTag(p)) return p;
+    ++p;
+  }
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    bool found = false;
+    p = FindScriptAvx2(begin, p, end, found);
+    if (found) return p;
+  }
+  // 16 places at a time: an "s" after a "<" or "/", with a "t" five bytes
+  // on, then the rest.
   const __m128i caseBit = _mm_set1_epi8(0x20);
   const __m128i first = _mm_set1_epi8('s'), last = _mm_set1_epi8('t');
+  const __m128i lt = _mm_set1_epi8('<'), slash = _mm_set1_epi8('/');
   for (; end - p >= 16 + 5; p += 16) {
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    const __m128i tag = _mm_or_si128(_mm_cmpeq_epi8(before, lt), _mm_cmpeq_epi8(before, slash));
     const __m128i s = _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), caseBit), first);
     const __m128i t =
         _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 5)), caseBit), last);
-    for (auto both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(s, t))); both != 0; both &= both - 1) {
+    for (auto both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(s, t), tag))); both != 0;
+         both &= both - 1) {
       const char* const at = p + __builtin_ctz(both);
       if (isTag(at)) return at;
     }

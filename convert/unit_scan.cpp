@@ -31,10 +31,37 @@ constexpr std::size_t kBatch = 64;
 
 // The classes of the 64 bytes of a unit: bit i stands for byte i.
 struct UnitMasks {
-  std::uint64_t lt, gt, eq, bang, blank, quote, apostrophe, lf, letter, high;
-  std::uint64_t pi;     // "?" and "%": "<?" and "<%" open no tag
-  std::uint64_t shift;  // ESC, SO, SI: what ISO-2022-JP shifts with
+  std::uint64_t lt, gt, eq, blank, quote, lf, letter, high;
+  // Bytes that are rare in markup, found together ("#" comes along) and told
+  // apart one by one where there are any (RareMasks).
+  std::uint64_t rare;
 };
+
+struct RareMasks {
+  std::uint64_t bang = 0, apostrophe = 0;
+  std::uint64_t pi = 0;     // "?" and "%": "<?" and "<%" open no tag
+  std::uint64_t shift = 0;  // ESC, SO, SI: what ISO-2022-JP shifts with
+};
+
+// The rare bytes of the unit at `p`, told apart.
+RareMasks SplitRare(const char* p, std::uint64_t rare) {
+  RareMasks m;
+  for (; rare != 0; rare &= rare - 1) {
+    const int at = __builtin_ctzll(rare);
+    const std::uint64_t bit = std::uint64_t{1} << at;
+    switch (p[at]) {
+      case '!': m.bang |= bit; break;
+      case '\'': m.apostrophe |= bit; break;
+      case '?':
+      case '%': m.pi |= bit; break;
+      case 0x1B:
+      case 0x0E:
+      case 0x0F: m.shift |= bit; break;
+      default: break;
+    }
+  }
+  return m;
+}
 
 // The letters that the mode changes: bytes in [low + 1, high - 1].
 struct LetterRange {
@@ -58,18 +85,19 @@ void ClassifySse2(const char* p, std::size_t units, UnitMasks* out, LetterRange 
       m.lt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<'))) << shift;
       m.gt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))) << shift;
       m.eq |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('='))) << shift;
-      m.bang |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('!'))) << shift;
       m.blank |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << shift;
       m.quote |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))) << shift;
-      m.apostrophe |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\''))) << shift;
-      m.pi |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('?')), _mm_cmpeq_epi8(v, _mm_set1_epi8('%')))) << shift;
       m.lf |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
       // Signed compares: bytes 0x80 and above are below every letter.
       m.letter |= Bits(_mm_and_si128(_mm_cmpgt_epi8(v, low), _mm_cmplt_epi8(v, high))) << shift;
       m.high |= Bits(v) << shift;
-      m.shift |= Bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)),
-                                   _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F))))
-                 << shift;
+      // ! # % ' (0x21-0x27, odd), ?, ESC, SO and SI.
+      const __m128i rare = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(6)), _mm_set1_epi8('\'')),
+                       _mm_cmpeq_epi8(v, _mm_set1_epi8('?'))),
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)),
+                       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F))));
+      m.rare |= Bits(rare) << shift;
     }
     out[u] = m;
   }
@@ -112,18 +140,17 @@ void FlipSse2(char* p, std::size_t units, const std::uint64_t* flips) {
       m.lt |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<'))) << shift;
       m.gt |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('>'))) << shift;
       m.eq |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('='))) << shift;
-      m.bang |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('!'))) << shift;
       m.blank |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))) << shift;
       m.quote |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))) << shift;
-      m.apostrophe |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\''))) << shift;
-      m.pi |= Bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('?')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('%'))))
-              << shift;
       m.lf |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))) << shift;
       m.letter |= Bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, low), _mm256_cmpgt_epi8(high, v))) << shift;
       m.high |= Bits(v) << shift;
-      m.shift |= Bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1B)),
-                                      _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(1)), _mm256_set1_epi8(0x0F))))
-                 << shift;
+      const __m256i rare = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(6)), _mm256_set1_epi8('\'')),
+                          _mm256_cmpeq_epi8(v, _mm256_set1_epi8('?'))),
+          _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1B)),
+                          _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(1)), _mm256_set1_epi8(0x0F))));
+      m.rare |= Bits(rare) << shift;
     }
     out[u] = m;
   }
@@ -174,6 +201,17 @@ bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >=
 [[gnu::always_inline]] inline std::uint64_t Span(int from, int to) {
   const std::uint64_t below = to >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
   return below & (~std::uint64_t{0} << from);
+}
+
+// The parity of the quotes up to and including each byte.
+std::uint64_t PrefixParity(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
 }
 
 // Which quote a quoted stretch of a tag was opened with.
@@ -241,19 +279,21 @@ struct Carry {
 // at a "!" only outside values, which start at "=": values are found first
 // as if every "=" started one. That misjudges only values that start in
 // text, where a "!" ends nothing anyway.
-[[gnu::always_inline]] inline std::uint64_t FlipsOfUnit(const UnitMasks& m, std::uint64_t starts, std::uint64_t valid,
-                                                       std::uint64_t guarded, Carry& carry) {
+[[gnu::always_inline]] inline std::uint64_t FlipsOfUnit(const UnitMasks& m, const RareMasks& r, std::uint64_t starts,
+                                                       std::uint64_t valid, std::uint64_t guarded, Carry& carry) {
   const std::uint64_t marks = m.lt | m.gt | m.eq;
   const bool fresh = (starts & 1) != 0;
   const std::uint64_t carried = fresh ? 0 : 1;  // the first byte goes on from the unit before
   const auto from = [carried](bool was) { return was ? carried : 0; };
-  // Values from every "=", to the first blank or mark.
   const std::uint64_t valueRuns = ~(marks | m.blank | starts);
-  const std::uint64_t anyValue = m.eq | Reach((m.eq << 1) | from(carry.afterEquals), valueRuns);
   // Where tags end: ">", a "!" where names are converted, "<?" and "<%".
-  const std::uint64_t afterLt = (m.lt << 1) | from(carry.afterLt);
-  const std::uint64_t noTag = afterLt & m.pi & ~starts;
-  const std::uint64_t exits = m.gt | (m.bang & ~anyValue) | noTag;
+  std::uint64_t exits = m.gt, noTag = 0;
+  if ((r.bang | r.pi) != 0) {
+    // Values from every "=", to the first blank or mark.
+    const std::uint64_t anyValue = m.eq | Reach((m.eq << 1) | from(carry.afterEquals), valueRuns);
+    noTag = ((m.lt << 1) | from(carry.afterLt)) & r.pi & ~starts;
+    exits |= (r.bang & ~anyValue) | noTag;
+  }
   // Inside tags: from each "<" to the first exit.
   const std::uint64_t inTag = m.lt | Reach((m.lt << 1) | from(carry.inTag), ~(exits | starts | m.lt));
   const std::uint64_t inTagBefore = ((inTag << 1) | from(carry.inTag)) & ~starts;
@@ -267,7 +307,7 @@ struct Carry {
   const std::uint64_t blankStarts = valueEnds & m.blank;
   // Converting, from each "<" and each blank that ends a value to the first
   // "!", "<?" or mark.
-  const std::uint64_t nameRuns = ~(marks | m.bang | noTag | starts);
+  const std::uint64_t nameRuns = ~(marks | r.bang | noTag | starts);
   const std::uint64_t nameFrom = (((m.lt << 1) | from(carry.converting)) & nameRuns) | blankStarts;
   const std::uint64_t converting = m.lt | (((nameRuns + nameFrom) ^ nameRuns) & nameRuns);
 
@@ -275,9 +315,28 @@ struct Carry {
   // tag from text, clears an open one.
   const std::uint64_t resets = starts | (m.lt & ~inTagBefore);
   Quote open = fresh ? Quote::None : carry.quote;
-  const std::uint64_t doubles = m.quote & inTag, singles = m.apostrophe & inTag;
-  const std::uint64_t quoted =
-      open != Quote::None || (doubles | singles) != 0 ? QuotedOfUnit(doubles, singles, resets, open) : 0;
+  const std::uint64_t doubles = m.quote & inTag, singles = r.apostrophe & inTag;
+  std::uint64_t quoted = 0;
+  if ((singles == 0 && open != Quote::Single) || (doubles == 0 && open != Quote::Double)) {
+    // One kind of quote: each one opens or closes, as its parity says, from
+    // each reset on.
+    const std::uint64_t quotes = doubles | singles;
+    const Quote kind = doubles != 0 ? Quote::Double : singles != 0 ? Quote::Single : open;
+    if (kind != Quote::None) {
+      quoted = PrefixParity(quotes);
+      if (open != Quote::None && (resets & 1) == 0) quoted = ~quoted;
+      // A reset where a quote is open before it: from there on the parity
+      // counts afresh.
+      for (std::uint64_t late = resets & (quoted << 1); late != 0;) {
+        const int at = __builtin_ctzll(late);
+        quoted ^= ~std::uint64_t{0} << at;
+        late = resets & (quoted << 1) & (~std::uint64_t{1} << at);
+      }
+      open = (quoted >> 63) & 1 ? kind : Quote::None;
+    }
+  } else {
+    quoted = QuotedOfUnit(doubles, singles, resets, open);
+  }
 
   carry.inTag = (inTag >> 63) & 1;
   carry.converting = (converting >> 63) & 1;
@@ -372,13 +431,14 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
         }
         break;
       }
+      const char* const bytes = padded ? tail : data + unit;
+      const RareMasks rare = m.rare != 0 ? SplitRare(bytes, m.rare) : RareMasks{};
       // Shift_JIS: the second bytes of double-byte characters, found by
       // walking the bytes of 0x80 and above, are never letters of markup.
       // (No mark, quote or line feed can be a second byte.)
       std::uint64_t guarded = 0;
       std::uint64_t leads = 0;  // first bytes of double-byte characters
       if (shiftJis) {
-        const char* const bytes = padded ? tail : data + unit;
         const int count = valid == ~std::uint64_t{0} ? 64 : __builtin_ctzll(~valid);
         std::uint64_t high = m.high & valid;
         if (leadPending && count > 0) {
@@ -406,12 +466,12 @@ std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t 
       // Whether Shift_JIS was pending at each chunk start of the unit.
       const auto pendingAt = [&](int bit) { return bit == 0 ? leadPendingBefore : ((leads >> (bit - 1)) & 1) != 0; };
       if (!either) {
-        flips[done] = FlipsOfUnit(m, starts, valid, guarded, carry);
+        flips[done] = FlipsOfUnit(m, rare, starts, valid, guarded, carry);
       } else {
         // Both readings must agree, and no shift may come: from the chunk
         // where they would not, the caller decides.
-        const std::uint64_t flip = FlipsOfUnit(m, starts, valid, 0, carry);
-        const std::uint64_t differs = (flip & guarded) | (m.shift & valid);
+        const std::uint64_t flip = FlipsOfUnit(m, rare, starts, valid, 0, carry);
+        const std::uint64_t differs = (flip & guarded) | (rare.shift & valid);
         flips[done] = flip;  // from the chunk where they part on, dropped below
         if (differs != 0) {
           const int at = __builtin_ctzll(differs);
