@@ -20,6 +20,9 @@ packages+=(gettext locales time)
 # clang and its runtimes (compiler-rt: AddressSanitizer, libFuzzer): the
 # tests' second build under the sanitizers, and the fuzz targets.
 packages+=(clang libclang-rt-14-dev)
+# The judge of conversions of real pages (html5lib, the parsing algorithm of
+# browsers), and the pages: the HTML manuals of Debian documentation packages.
+packages+=(python3-html5lib python3.11-doc postgresql-doc-15 apache2-doc debian-reference-en debian-reference-ja)
 # With PACKAGE arguments (the benchmarks' corpus), those are installed instead.
 [ $# -eq 0 ] || packages=("$@")
 missing=()
