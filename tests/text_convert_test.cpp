@@ -62,6 +62,8 @@ TEST(ConvertText, ChunksScriptsAndLineEnds) {
        "<SCRIPT></SCRIPT><SCRIPT>\r\n<B>\r\n</SCRIPT>\r\n<b>"},
       {"script tags in any case", L, "<script>\nif (a<b.Length) X\n</Script>\n<B>",
        "<script>\r\nif (a<b.Length) X\r\n</Script>\r\n<b>"},
+      {"kanji whose bytes read \"<script\" are no script tag", L, "\x1b$B<script!\x1b(B\n<P>\n",
+       "\x1b$B<script!\x1b(B\r\n<p>\r\n"},
       {"a script in a value is no script tag", L, "<A HREF=\"javascript:Go()\">\n<B>",
        "<a href=\"javascript:Go()\">\r\n<b>"},
       {"tags before a script tag stay", L, "<B><SCRIPT>\n</SCRIPT><I>\n<I>", "<B><SCRIPT>\r\n</SCRIPT><I>\r\n<i>"},
