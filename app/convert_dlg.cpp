@@ -84,14 +84,13 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   m_overwrite = wxDynamicCast(FindWindow(1010), wxRadioButton);
   m_byAssociation = wxDynamicCast(FindWindow(1016), wxCheckBox);
   SetLabels();
-  // The pictures drawn at the display's scale (the template's bitmaps are
-  // for one pixel a pixel).
-  XRCCTRL(*this, "banner", wxStaticBitmap)->SetBitmap(wxBitmapBundle::FromSVG(pictures::kBannerSvg, wxSize(170, 55)));
-  XRCCTRL(*this, "illustration", wxStaticBitmap)
-      ->SetBitmap(wxBitmapBundle::FromSVG(pictures::kIllustrationSvg, wxSize(83, 84)));
   SetAccessibleNames();
   for (const std::string_view type : window_text::kFileTypes) m_fileType->Append(FromUtf8(type));
   FitTemplate(this, wxSize(219, 271));
+  // The pictures drawn at the size their boxes got, at the display's scale
+  // (the template's bitmaps are for one pixel a pixel at one text size).
+  ShowPictureInBox(XRCCTRL(*this, "banner", wxStaticBitmap), pictures::kBannerSvg, wxSize(170, 55));
+  ShowPictureInBox(XRCCTRL(*this, "illustration", wxStaticBitmap), pictures::kIllustrationSvg, wxSize(83, 84));
   // Escape and the close box cancel; they must not fall back on the exit
   // button, whose close step takes the fields.
   SetEscapeId(wxID_NONE);
@@ -157,8 +156,7 @@ void CConvertDlg::SetLabels() {
 void CConvertDlg::SetAccessibleNames() {
   // wx ties each label to the next control in the tab order when it first
   // lays the order down (at the next idle time, unless done now).
-  RealizeTabOrder();
-  m_dirtyTabOrder = false;
+  PageOf(this)->SettleTabOrder();
   ForgetGuessedLabels(this);
   const auto named = [this](const char* name) { return FindWindow(XRCID(name)); };
   LabelBy(FindWindow(1000), named("folder_label"));
@@ -314,7 +312,10 @@ void CConvertDlg::OnCharHook(wxKeyEvent& event) {
 bool OffersVersionMenu(wxWindow* window, wxObject* from) {
   if (from == window) return true;
   auto* control = wxDynamicCast(from, wxWindow);
-  if (control == nullptr || control->GetParent() != window) return false;
+  if (control == nullptr) return false;
+  const wxWindow* page = PageOf(window);
+  if (control == page) return true;
+  if (control->GetParent() != page) return false;
   return !control->IsKindOf(wxCLASSINFO(wxTextCtrl));
 }
 
@@ -330,7 +331,8 @@ void CConvertDlg::OnContextMenu(wxContextMenuEvent& event) {
   wxPoint at = event.GetPosition();
   if (at == wxDefaultPosition) {
     wxWindow* focused = FocusedControl(this);
-    at = focused != nullptr ? focused->GetPosition() + wxPoint(0, focused->GetSize().y) : wxPoint(0, 0);
+    at = focused != nullptr ? ScreenToClient(focused->GetScreenPosition()) + wxPoint(0, focused->GetSize().y)
+                            : wxPoint(0, 0);
   } else {
     at = ScreenToClient(at);
   }

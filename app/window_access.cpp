@@ -48,8 +48,10 @@ void ForgetIn(GtkWidget* widget) {
 
 void ForgetGuessedLabels(wxWindow* window) {
   for (wxWindow* control : window->GetChildren()) {
+    if (control->IsTopLevel()) continue;
     if (GtkWidget* widget = control->GetHandle()) ForgetIn(widget);
     if (GtkWidget* inner = Reached(control); inner != nullptr && inner != control->GetHandle()) ForgetIn(inner);
+    ForgetGuessedLabels(control);
   }
 }
 

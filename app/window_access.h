@@ -7,7 +7,8 @@
 
 namespace zormin {
 
-// Drops every label relation the toolkit guessed in `window` (a label tied
+// Drops every label relation the toolkit guessed in `window` and the
+// windows inside it (a label tied
 // to whatever control follows it in the template, which for the group boxes
 // is another group's radio button).
 void ForgetGuessedLabels(wxWindow* window);

@@ -8,6 +8,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -63,17 +67,101 @@ wxSize LeastSize(wxWindow* control) {
 
 }  // namespace
 
-void FitTemplate(wxWindow* dialog, wxSize units) {
+wxIMPLEMENT_DYNAMIC_CLASS(TemplatePage, wxScrolledWindow);
+
+void TemplatePage::SettleTabOrder() {
+  RealizeTabOrder();
+  m_dirtyTabOrder = false;
+}
+
+TemplatePage* PageOf(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* page = dynamic_cast<TemplatePage*>(child)) return page;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The work area (the screen less panels) of the screen `window` is on, or,
+// before it is placed, of the screen of its parent.
+wxRect WorkArea(wxWindow* window) {
+  int display = wxDisplay::GetFromWindow(window);
+  if (display == wxNOT_FOUND && window->GetParent() != nullptr) display = wxDisplay::GetFromWindow(window->GetParent());
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+}  // namespace
+
+void TemplatePage::FitWindow() {
+  auto* window = wxDynamicCast(GetParent(), wxTopLevelWindow);
+  if (window == nullptr) return;
+  const wxRect area = WorkArea(window);
+  // Before the window is first shown the frame is not known (taken as none).
+  m_frame = window->GetSize() - window->GetClientSize();
+  const wxSize room = area.GetSize() - m_frame;
+  m_scrolls = m_template.x > room.x || m_template.y > room.y;
+  SetVirtualSize(m_template);
+  if (!m_scrolls) {
+    SetScrollRate(0, 0);
+    window->SetSizeHints(wxDefaultSize, wxDefaultSize);
+    window->SetClientSize(m_template);
+    window->SetSizeHints(window->GetSize(), window->GetSize());
+  } else {
+    // A scroll bar takes room beside the template where it does not fit one
+    // way, which may leave it too large the other way too.
+    bool across = m_template.x > room.x, down = m_template.y > room.y;
+    wxSize most;
+    for (;;) {
+      most = m_template;
+      if (down) most.x += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+      if (across) most.y += wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
+      if (across == (most.x > room.x || across) && down == (most.y > room.y || down)) break;
+      across = across || most.x > room.x;
+      down = down || most.y > room.y;
+    }
+    const wxSize client(std::min(most.x, room.x), std::min(most.y, room.y));
+    const int step = std::max(1, GetCharHeight());
+    SetScrollRate(step, step);
+    window->SetSizeHints(wxDefaultSize, wxDefaultSize);
+    window->SetClientSize(client);
+    const wxSize least(std::min(client.x, m_template.x / 2), std::min(client.y, m_template.y / 2));
+    window->SetSizeHints(least + m_frame, most + m_frame);
+  }
+  // A window already on the screen is kept inside its work area.
+  if (window->IsShown()) {
+    const wxRect frame = window->GetScreenRect();
+    const int x = std::max(area.x, std::min(frame.x, area.GetRight() + 1 - frame.width));
+    const int y = std::max(area.y, std::min(frame.y, area.GetBottom() + 1 - frame.height));
+    if (x != frame.x || y != frame.y) window->Move(x, y);
+  }
+  if (!m_watching) {
+    m_watching = true;
+    window->Bind(wxEVT_SIZE, &TemplatePage::OnWindowSize, this);
+  }
+}
+
+void TemplatePage::OnWindowSize(wxSizeEvent& event) {
+  event.Skip();
+  const wxWindow* window = GetParent();
+  const wxSize frame = window->GetSize() - window->GetClientSize();
+  if (frame.x > m_frame.x || frame.y > m_frame.y) CallAfter([this] { FitWindow(); });
+}
+
+void FitTemplate(wxTopLevelWindow* window, wxSize units) {
+  TemplatePage* page = PageOf(window);
+  if (page == nullptr) return;
   // Every control draws in the template's font; an edit box does not take
   // it from the window by itself.
-  for (wxWindow* control : dialog->GetChildren()) control->SetFont(dialog->GetFont());
+  page->SetFont(window->GetFont());
+  for (wxWindow* control : page->GetChildren()) control->SetFont(window->GetFont());
   // The template's size was set before its font; measure again in that font.
-  dialog->SetClientSize(dialog->ConvertDialogToPixels(units));
+  page->m_template = page->ConvertDialogToPixels(units);
   // GTK draws controls taller than the template allows: where a control's
   // least size (as GTK measures it, in the current theme and text size) does
   // not fit its place, it gives up padding, and a radio button or check box
   // too narrow for its label takes the room it needs.
-  for (wxWindow* control : dialog->GetChildren()) {
+  for (wxWindow* control : page->GetChildren()) {
     const wxSize least = LeastSize(control), size = control->GetSize();
     // IsKindOf, not wxDynamicCast: that casts the pointer to the type it asks
     // about before it asks, which is undefined for a control of another type.
@@ -89,12 +177,34 @@ void FitTemplate(wxWindow* dialog, wxSize units) {
       AddStyle(control, "entry { padding-top: 0; padding-bottom: 0; min-height: 0; }");
     } else if (control->IsKindOf(wxCLASSINFO(wxChoice))) {
       // The template gives a drop-down list the height of an edit box for
-      // its closed form.
-      const int room = dialog->ConvertDialogToPixels(wxSize(0, 14)).y;
+      // its closed form. (GTK keeps the size it first measured for the text
+      // inside: measured again here it would not tell the new height.)
+      const int room = page->ConvertDialogToPixels(wxSize(0, 14)).y;
       if (least.y > room) AddStyleWithin(control, "button { padding-top: 0; padding-bottom: 0; min-height: 0; }");
-      control->SetSize(size.x, std::min(least.y, room));
+      control->SetSize(size.x, room);
     }
   }
+  // Positions and sizes are rounded to pixels each on its own, so a label
+  // whose template edge meets the next control may reach a pixel or two
+  // into it: it ends where that control starts.
+  for (wxWindow* label : page->GetChildren()) {
+    if (!label->IsKindOf(wxCLASSINFO(wxStaticText))) continue;
+    for (wxWindow* other : page->GetChildren()) {
+      if (other == label || other->IsKindOf(wxCLASSINFO(wxStaticBox))) continue;
+      const wxRect at = label->GetRect(), next = other->GetRect();
+      if (!at.Intersects(next)) continue;
+      if (next.x > at.x && at.GetRight() - next.x < 2) label->SetSize(next.x - at.x, at.height);
+      if (next.y > at.y && at.GetBottom() - next.y < 2) label->SetSize(at.width, next.y - at.y);
+    }
+  }
+  page->FitWindow();
+}
+
+void ShowPictureInBox(wxStaticBitmap* box, const char* svg, wxSize art) {
+  const wxSize room = box->GetClientSize();
+  const double scale = std::min(double(room.x) / art.x, double(room.y) / art.y);
+  const wxSize size(std::max(1, int(art.x * scale)), std::max(1, int(art.y * scale)));
+  box->SetBitmap(wxBitmapBundle::FromSVG(svg, size));
 }
 
 namespace {
@@ -128,16 +238,31 @@ void PassEnterTo(wxListBox* list, wxWindow* button) {
   g_signal_connect(view, "key-press-event", G_CALLBACK(ClickOnEnter), button);
 }
 
+namespace {
+
+// The innermost of `parent`'s windows that holds `focus`, or nullptr.
+wxWindow* Holding(wxWindow* parent, GtkWidget* focus) {
+  for (wxWindow* control : parent->GetChildren()) {
+    if (control->IsTopLevel()) continue;
+    GtkWidget* handle = control->GetHandle();
+    if (handle == nullptr || (focus != handle && !gtk_widget_is_ancestor(focus, handle))) continue;
+    wxWindow* inner = Holding(control, focus);
+    return inner != nullptr ? inner : control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 wxWindow* FocusedControl(wxWindow* window) {
   GtkWidget* top = window->GetHandle();
   if (top == nullptr || !GTK_IS_WINDOW(top)) return nullptr;
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
   if (focus == nullptr || !gtk_widget_is_sensitive(focus) || !gtk_widget_get_visible(focus)) return nullptr;
-  for (wxWindow* control : window->GetChildren()) {
-    GtkWidget* handle = control->GetHandle();
-    if (handle != nullptr && (focus == handle || gtk_widget_is_ancestor(focus, handle))) return control;
-  }
-  return nullptr;
+  wxWindow* control = Holding(window, focus);
+  // The page the controls lie on takes the focus only when it has none of
+  // them to give it to.
+  return control != nullptr && dynamic_cast<TemplatePage*>(control) == nullptr ? control : nullptr;
 }
 
 FocusKeeper::FocusKeeper(wxWindow* window, wxWindow* fallback)

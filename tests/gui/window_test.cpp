@@ -7,6 +7,7 @@
 #include <pango/pangofc-font.h>
 #include <wx/app.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/progdlg.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -25,12 +26,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "app/convert_dlg.h"
 #include "app/guide_dlg.h"
 #include "app/message_box_sink.h"
+#include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "core/texts.h"
 #include "gui_environment.h"
@@ -64,6 +67,9 @@ class ExpectGuide : public wxExpectModalBase<CGuideDlg, ExpectGuide> {
  private:
   std::function<void(CGuideDlg*)> m_look;
 };
+
+// The controls of a window made from a template: those on its page.
+const wxWindowList& Controls(wxWindow* dlg) { return PageOf(dlg)->GetChildren(); }
 
 std::vector<std::string> Lines(const wxListBox* box) {
   std::vector<std::string> lines;
@@ -153,7 +159,7 @@ class WindowTest : public testing::WindowFolderTest {
   int FocusedId() {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
     if (focus == nullptr || !gtk_widget_is_sensitive(focus) || !gtk_widget_is_visible(focus)) return wxID_NONE;
-    for (wxWindow* control : window->GetChildren()) {
+    for (wxWindow* control : Controls(window.get())) {
       GtkWidget* handle = control->GetHandle();
       if (focus == handle || gtk_widget_is_ancestor(focus, handle)) return control->GetId();
     }
@@ -672,7 +678,7 @@ TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
   window->Show();
   const auto look = [](wxWindow* dlg) {
     for (int i = 0; i < 5; ++i) wxYield();  // styles are taken when the window is drawn
-    for (wxWindow* control : dlg->GetChildren()) {
+    for (wxWindow* control : Controls(dlg)) {
       SCOPED_TRACE(control->GetName().utf8_str().data());
       SCOPED_TRACE(control->GetId());
       const auto [file, points] = FontFileOf(control->GetHandle());
@@ -696,7 +702,7 @@ void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pai
   };
   std::vector<Placed> placed;
   GtkWidget* top = dlg->GetHandle();
-  for (wxWindow* control : dlg->GetChildren()) {
+  for (wxWindow* control : Controls(dlg)) {
     GtkWidget* widget = control->GetHandle();
     SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
     GtkAllocation allocation;
@@ -728,7 +734,8 @@ void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pai
       GdkRectangle common;
       EXPECT_FALSE(gdk_rectangle_intersect(&a.box, &b.box, &common))
           << U(a.control->GetLabel()) << " (" << a.control->GetId() << ") overlaps " << U(b.control->GetLabel())
-          << " (" << b.control->GetId() << ")";
+          << " (" << b.control->GetId() << "): " << a.box.x << "," << a.box.y << " " << a.box.width << "x"
+          << a.box.height << " and " << b.box.x << "," << b.box.y << " " << b.box.width << "x" << b.box.height;
     }
   }
   for (const auto& [id, box] : framed) {
@@ -739,30 +746,105 @@ void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pai
   }
 }
 
-// At the desktop's default text size, at 1.5 times that, and in the dark
-// theme, both windows show every text whole.
-TEST_F(WindowTest, NoTextIsClippedAndNoControlOverlapsAnother) {
+// Whether `inner` lies wholly inside `outer`.
+bool Inside(const wxRect& inner, const wxRect& outer) { return outer.Contains(inner); }
+
+// Looks at a shown window made from a template: the window lies inside the
+// work area of its screen; where the template fits there, the window is the
+// template's size and does not scroll; every control lies on the page and is
+// no larger than the part of it shown, so that scrolling shows it whole; a
+// control that takes the focus is scrolled into view; each picture fills its
+// box one way.
+void ExpectEveryControlWithinReach(wxTopLevelWindow* dlg, bool scrolls, bool focusable) {
+  for (int i = 0; i < 10; ++i) wxYield();
+  TemplatePage* page = PageOf(dlg);
+  int display = wxDisplay::GetFromWindow(dlg);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+  EXPECT_TRUE(Inside(dlg->GetScreenRect(), area)) << "window at " << dlg->GetScreenRect().x << ","
+                                                  << dlg->GetScreenRect().y << " " << dlg->GetSize().x << "x"
+                                                  << dlg->GetSize().y << ", work area " << area.width << "x"
+                                                  << area.height;
+  EXPECT_EQ(page->Scrolls(), scrolls);
+  const wxSize shown = page->GetClientSize();
+  if (!scrolls) {
+    EXPECT_EQ(dlg->GetClientSize(), page->templateSize());
+    EXPECT_EQ(shown, page->templateSize());
+  }
+  EXPECT_GE(page->GetVirtualSize().x, page->templateSize().x);
+  EXPECT_GE(page->GetVirtualSize().y, page->templateSize().y);
+  page->Scroll(0, 0);
+  for (int i = 0; i < 5; ++i) wxYield();
+  const wxRect virtualArea(wxPoint(0, 0), page->templateSize());
+  for (wxWindow* control : page->GetChildren()) {
+    SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
+    const wxRect at(control->GetPosition(), control->GetSize());
+    EXPECT_TRUE(Inside(at, virtualArea)) << at.x << "," << at.y << " " << at.width << "x" << at.height;
+    EXPECT_LE(at.width, shown.x);
+    EXPECT_LE(at.height, shown.y);
+    if (auto* picture = dynamic_cast<wxStaticBitmap*>(control)) {
+      const wxSize box = picture->GetClientSize();
+      const wxSize drawn(picture->GetBitmap().GetLogicalWidth(), picture->GetBitmap().GetLogicalHeight());
+      EXPECT_LE(drawn.x, box.x);
+      EXPECT_LE(drawn.y, box.y);
+      EXPECT_TRUE(drawn.x >= box.x - 2 || drawn.y >= box.y - 2)
+          << "drawn " << drawn.x << "x" << drawn.y << " in a box of " << box.x << "x" << box.y;
+    }
+  }
+  if (!focusable) return;
+  // The focus reaches every control the keyboard can reach and shows it.
+  GtkWidget* view = page->GetHandle();
+  for (wxWindow* control : page->GetChildren()) {
+    if (!control->IsEnabled() || !control->AcceptsFocusFromKeyboard()) continue;
+    SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
+    control->SetFocus();
+    for (int i = 0; i < 10; ++i) wxYield();
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(control->GetHandle(), view, 0, 0, &x, &y));
+    const wxRect seen(wxPoint(x, y), control->GetSize());
+    EXPECT_TRUE(Inside(seen, wxRect(wxPoint(0, 0), shown))) << "at " << x << "," << y << " in " << shown.x << "x"
+                                                            << shown.y;
+  }
+}
+
+// The windows at every text size on a 1366 × 768 screen (and in the dark
+// theme), or, where the environment sets a display scale, at the scale and
+// text size it sets: every control inside the screen and the window, every
+// text whole, no control over another. Where the template is larger than the
+// screen, the window scrolls.
+TEST_F(WindowTest, EveryControlFitsAndIsWithinReachAtEveryTextSize) {
   GtkSettings* settings = gtk_settings_get_default();
   gint dpi = 0;
   g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
   struct Row {
     const char* what;
-    double scale;
+    double scale;  // of the text; 0: as the environment sets it
     bool dark;
+    bool mainScrolls, guideScrolls;
   };
-  for (const Row& row : {Row{"default", 1.0, false}, Row{"text scaling 1.5", 1.5, false}, Row{"dark", 1.0, true}}) {
+  const bool environmentScale = std::getenv("GDK_SCALE") != nullptr;
+  const std::vector<Row> rows =
+      environmentScale ? std::vector<Row>{{"the environment's scales", 0, false, true, true}}
+                       : std::vector<Row>{{"text size 1.0", 1.0, false, false, false},
+                                          {"text size 1.25", 1.25, false, false, false},
+                                          {"text size 1.5", 1.5, false, false, false},
+                                          {"text size 2.0", 2.0, false, true, false},
+                                          {"dark", 1.0, true, false, false}};
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * row.scale), "gtk-application-prefer-dark-theme",
-                 row.dark, nullptr);
+    if (row.scale > 0) g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * row.scale), nullptr);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", row.dark, nullptr);
     Open(std::nullopt);
-    window->Show();
+    Check(1011);  // the subfolder box enabled, a tab stop
+    const bool active = ShowActive();
     const auto group = [&](const char* name) { return window->FindWindow(XRCID(name)); };
     ExpectNothingClippedOrOverlapping(window.get(), {{1005, group("tag_group")}, {1006, group("tag_group")},
                                                      {1007, group("target_group")}, {1008, group("target_group")},
                                                      {1010, group("output_group")}, {1011, group("output_group")}});
-    wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([](CGuideDlg* guide) {
+    ExpectEveryControlWithinReach(window.get(), row.mainScrolls, active);
+    wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) {
                     guide->Show();
                     ExpectNothingClippedOrOverlapping(guide, {});
+                    ExpectEveryControlWithinReach(guide, row.guideScrolls, false);
                     guide->Hide();
                   }));
     window->Hide();
