@@ -66,6 +66,7 @@ wxBEGIN_EVENT_TABLE(CConvertDlg, wxDialog)
   EVT_BUTTON(wxID_HELP, CConvertDlg::OnHelp)
   EVT_MENU(wxID_HELP, CConvertDlg::OnHelp)
   EVT_MENU(kVersionCommand, CConvertDlg::OnHelp)
+  EVT_MENU(kOpenCommand, CConvertDlg::OnOpenListedFile)
   EVT_BUTTON(wxID_OK, CConvertDlg::OnOk)
   EVT_CHAR_HOOK(CConvertDlg::OnCharHook)
   EVT_CONTEXT_MENU(CConvertDlg::OnContextMenu)
@@ -104,10 +105,11 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   m_files = std::make_unique<ListBoxFileList>(wxDynamicCast(FindWindow(1003), wxListBox));
   UseFixedRows(wxDynamicCast(FindWindow(1003), wxListBox));
   EnableTypeAhead(wxDynamicCast(FindWindow(1003), wxListBox));
-  // Enter anywhere but on a push button is the exit button's. Edit boxes,
-  // radio buttons and the check box pass it to the default button by
-  // themselves; the file list would open its entry instead.
-  PassEnterTo(wxDynamicCast(FindWindow(1003), wxListBox), FindWindow(wxID_OK));
+  // Enter on a push button presses it; in the file list it opens the entry
+  // under the cursor, as a double click does; on a radio button or the check
+  // box it does what Space does. In an edit box it is the exit button's.
+  OpenEntriesOnEnter(wxDynamicCast(FindWindow(1003), wxListBox));
+  for (const int id : {1005, 1006, 1007, 1008, 1010, 1011, 1016}) ClickOnEnter(FindWindow(id));
   m_logic = std::make_unique<ConvertDlgLogic>(static_cast<ConvertDlgControls&>(*this), m_desktop, std::move(settings));
   m_logic->Init();
   FindWindow(wxID_OK)->SetFocus();
@@ -237,11 +239,11 @@ void CConvertDlg::OnBrowseFolder(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
   m_logic->BrowseFolder();
 }
-// A double click opens the entry; Enter in the list is the exit button's
-// (see PassEnterTo).
+// A double click, Enter on an entry (see OpenEntriesOnEnter), or "開く" in
+// the list's menu.
 void CConvertDlg::OnOpenListedFile(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
-  if (!KeyInHand()) m_logic->OpenListedFile();
+  m_logic->OpenListedFile();
 }
 void CConvertDlg::OnFileType(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
@@ -325,10 +327,22 @@ void CConvertDlg::OnContextMenu(wxContextMenuEvent& event) {
     return;
   }
   const FocusKeeper keep(this, FindWindow(wxID_OK));
+  auto* list = wxDynamicCast(FindWindow(1003), wxListBox);
+  wxPoint at = event.GetPosition();
   wxMenu menu;
+  // The file list's menu opens the selected file; a right click on an entry
+  // selects it first, as GTK's lists do.
+  if (event.GetEventObject() == list) {
+    if (at != wxDefaultPosition) {
+      const int row = list->HitTest(list->ScreenToClient(at));
+      if (row != wxNOT_FOUND) m_files->Select(row);
+    }
+    menu.Append(kOpenCommand, FromUtf8(window_text::kOpenItem));
+    menu.Enable(kOpenCommand, m_files->Selected() >= 0);
+    menu.AppendSeparator();
+  }
   menu.Append(kVersionCommand, FromUtf8(window_text::kVersionItem));
   // From the keyboard the menu opens at the control with the focus.
-  wxPoint at = event.GetPosition();
   if (at == wxDefaultPosition) {
     wxWindow* focused = FocusedControl(this);
     at = focused != nullptr ? ScreenToClient(focused->GetScreenPosition()) + wxPoint(0, focused->GetSize().y)

@@ -24,9 +24,12 @@ namespace zormin {
 
 // The command of the version item in the window's menu.
 inline constexpr int kVersionCommand = 16;
+// The command of the file list's menu item that opens the selected file.
+inline constexpr int kOpenCommand = 17;
 
 // Whether a context-menu request from `from` (the window or one of its
-// controls) opens the window's own menu with the version item.
+// controls) opens the window's own menu with the version item (and, from the
+// file list, the item that opens the selected file).
 bool OffersVersionMenu(wxWindow* window, wxObject* from);
 
 // The desktop's folder chooser, opening on `folder` (bytes): the chosen

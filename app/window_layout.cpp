@@ -4,6 +4,7 @@
 #include <wx/time.h>
 
 #include <memory>
+#include <vector>
 #include <algorithm>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -220,22 +221,50 @@ GtkTreeView* TreeViewOf(wxListBox* list) {
 
 namespace {
 
-gboolean ClickOnEnter(GtkWidget*, GdkEventKey* key, gpointer data) {
-  const bool enter = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter || key->keyval == GDK_KEY_ISO_Enter;
-  if (!enter || (key->state & gtk_accelerator_get_default_mod_mask()) != 0) return FALSE;
-  auto* button = static_cast<wxWindow*>(data);
-  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-  click.SetEventObject(button);
-  button->ProcessWindowEvent(click);
-  return TRUE;
+bool IsEnter(const wxKeyEvent& key) {
+  const int code = key.GetKeyCode();
+  return (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) && !key.HasAnyModifiers();
 }
 
 }  // namespace
 
-void PassEnterTo(wxListBox* list, wxWindow* button) {
+void OpenEntriesOnEnter(wxListBox* list) {
   GtkTreeView* view = TreeViewOf(list);
   if (view == nullptr) return;
-  g_signal_connect(view, "key-press-event", G_CALLBACK(ClickOnEnter), button);
+  // wx's own handler of Enter is the first of its key handlers on the view
+  // (the list's, connected before those every window has): it goes, and
+  // Enter reaches GTK's binding.
+  const guint keyPress = g_signal_lookup("key-press-event", GTK_TYPE_WIDGET);
+  std::vector<gulong> handlers;
+  const auto match = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA | G_SIGNAL_MATCH_UNBLOCKED);
+  while (const gulong handler = g_signal_handler_find(view, match, keyPress, 0, nullptr, nullptr, list)) {
+    handlers.push_back(handler);
+    g_signal_handler_block(view, handler);
+  }
+  for (const gulong handler : handlers) g_signal_handler_unblock(view, handler);
+  if (handlers.size() > 1) g_signal_handler_disconnect(view, *std::min_element(handlers.begin(), handlers.end()));
+  list->Bind(wxEVT_KEY_DOWN, [list](wxKeyEvent& key) {
+    if (key.GetKeyCode() != WXK_SPACE || key.HasAnyModifiers()) {
+      key.Skip();
+      return;
+    }
+    GtkTreeView* view = TreeViewOf(list);
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(view, &cursor, nullptr);
+    if (cursor == nullptr) return;
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), cursor);
+    gtk_tree_path_free(cursor);
+  });
+}
+
+void ClickOnEnter(wxWindow* control) {
+  control->Bind(wxEVT_KEY_DOWN, [control](wxKeyEvent& key) {
+    if (!IsEnter(key) || !GTK_IS_BUTTON(control->GetHandle())) {
+      key.Skip();
+      return;
+    }
+    gtk_button_clicked(GTK_BUTTON(control->GetHandle()));
+  });
 }
 
 namespace {
@@ -283,14 +312,6 @@ FocusKeeper::~FocusKeeper() {
   }
 }
 
-bool KeyInHand() {
-  GdkEvent* event = gtk_get_current_event();
-  if (event == nullptr) return false;
-  const bool key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
-  gdk_event_free(event);
-  return key;
-}
-
 DetachedRows::DetachedRows(wxListBox* list) {
   GtkTreeView* view = TreeViewOf(list);
   if (view == nullptr || gtk_tree_view_get_model(view) == nullptr) return;
@@ -311,6 +332,21 @@ gboolean RefuseSelection(GtkTreeSelection*, GtkTreeModel*, GtkTreePath*, gboolea
 
 }  // namespace
 
+namespace {
+
+void SetCursorKeepingSelection(GtkTreeView* view, int index) {
+  // GTK selects the row it puts its cursor on; while the cursor is placed,
+  // the selection takes no change.
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+  gtk_tree_selection_set_select_function(selection, RefuseSelection, nullptr, nullptr);
+  GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+  gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+  gtk_tree_selection_set_select_function(selection, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 void PlaceCursorWithoutSelecting(wxListBox* list) {
   GtkTreeView* view = TreeViewOf(list);
   if (view == nullptr || list->IsEmpty()) return;
@@ -320,14 +356,13 @@ void PlaceCursorWithoutSelecting(wxListBox* list) {
     gtk_tree_path_free(cursor);
     return;
   }
-  // GTK selects the row it puts its cursor on; while the cursor is placed,
-  // the selection takes no change.
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
-  gtk_tree_selection_set_select_function(selection, RefuseSelection, nullptr, nullptr);
-  GtkTreePath* first = gtk_tree_path_new_first();
-  gtk_tree_view_set_cursor(view, first, nullptr, FALSE);
-  gtk_tree_path_free(first);
-  gtk_tree_selection_set_select_function(selection, nullptr, nullptr, nullptr);
+  SetCursorKeepingSelection(view, 0);
+}
+
+void MoveCursorTo(wxListBox* list, int index) {
+  GtkTreeView* view = TreeViewOf(list);
+  if (view == nullptr || index < 0 || static_cast<unsigned>(index) >= list->GetCount()) return;
+  SetCursorKeepingSelection(view, index);
 }
 
 void EnableTypeAhead(wxListBox* list) {

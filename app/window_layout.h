@@ -77,12 +77,23 @@ void PlaceCursorWithoutSelecting(wxListBox* list);
 // again moves on to the next entry that begins with it.
 void EnableTypeAhead(wxListBox* list);
 
-// Enter pressed in `list` without Shift, Ctrl or Alt clicks `button`, where
-// GTK would activate the list's entry. With an entry selected, wx itself
-// takes Enter first: it reports a double click, which the window ignores
-// while a key is being handled (KeyInHand), and then presses the default
+// Puts `list`'s cursor on entry `index` and leaves the selection as it is,
+// so that the keyboard goes on from the entry the program selected.
+void MoveCursorTo(wxListBox* list, int index);
+
+// Enter pressed in `list` without Shift, Ctrl or Alt opens the entry under
+// its cursor, as a double click opens the entry clicked: GTK selects the
+// entry and activates it, which wx reports as a double click. (wx by itself
+// reports a double click on the selected entry and then presses the
+// window's default button.) Space selects the entry under the cursor and
+// opens nothing.
+void OpenEntriesOnEnter(wxListBox* list);
+
+// Enter pressed on `control`, a radio button or check box, without Shift,
+// Ctrl or Alt, does what Space does there: it checks the radio button or
+// turns the check box over, rather than pressing the window's default
 // button.
-void PassEnterTo(wxListBox* list, wxWindow* button);
+void ClickOnEnter(wxWindow* control);
 
 // The control of `window` that holds its keyboard focus (GTK's focus widget
 // of the window, whether or not the window has the keyboard just now), or
@@ -106,9 +117,6 @@ class FocusKeeper {
   wxWindow* m_fallback;
   wxWindow* m_before;
 };
-
-// Whether the event being handled comes from the keyboard.
-bool KeyInHand();
 
 // While it lives, `list`'s rows are apart from the view that shows them, so
 // that clearing and filling a long list does not update the view row by row.

@@ -35,6 +35,9 @@ inline constexpr std::string_view kNamesLower = "名前小文字";
 inline constexpr std::string_view kOpenByAssociation = "ﾌｧｲﾙ名ﾀﾞﾌﾞﾙｸﾘｯｸ時、関連付けにてﾌｧｲﾙを開く";
 // The version item of the window's menu (string 101).
 inline constexpr std::string_view kVersionItem = "ZORMIN のﾊﾞｰｼﾞｮﾝ情報(&A)...";
+// The file list's menu item that opens the selected file, as a double click
+// does.
+inline constexpr std::string_view kOpenItem = "開く(&O)";
 
 // The items of the file-type list, in this order.
 inline constexpr std::array<std::string_view, 5> kFileTypes = {"*.htm", "*.html", "*.cgi", "*.pl", "*.*"};

@@ -13,6 +13,7 @@
 #include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
@@ -559,9 +560,11 @@ TEST_F(WindowTest, TheFocusStartsOnTheExitButtonAndTabWalksTheTabStops) {
   window->Hide();
 }
 
-// Enter on each control: a push button presses itself; anywhere else Enter
-// presses the exit button, which closes the window. (On the file-type list
-// Enter opens the list, as GTK's drop-down lists do.)
+// Enter on each control: a push button presses itself; in the file list
+// Enter opens the entry under the cursor; on a radio button or the check box
+// it does what Space does; only in an edit box does it press the exit
+// button, which closes the window. (On the file-type list Enter opens the
+// list, as GTK's drop-down lists do.)
 TEST_F(WindowTest, EnterOnEachControl) {
   Touch("a.htm");
   struct Row {
@@ -570,10 +573,11 @@ TEST_F(WindowTest, EnterOnEachControl) {
     const char* effect;   // what else is seen
   };
   const Row rows[] = {
-      {wxID_OK, wxID_OK, ""},        {wxID_HELP, wxID_ABORT, "guide"},   {1000, wxID_OK, ""},
-      {1001, wxID_ABORT, "message"}, {1002, wxID_ABORT, "chooser"},     {1003, wxID_OK, ""},
-      {1005, wxID_OK, ""},           {1008, wxID_OK, ""},               {1011, wxID_OK, ""},
-      {1009, wxID_OK, ""},           {1012, wxID_ABORT, "home page"},   {1016, wxID_OK, ""},
+      {wxID_OK, wxID_OK, ""},        {wxID_HELP, wxID_ABORT, "guide"},    {1000, wxID_OK, ""},
+      {1001, wxID_ABORT, "message"}, {1002, wxID_ABORT, "chooser"},      {1003, wxID_ABORT, "opened"},
+      {1005, wxID_ABORT, ""},        {1006, wxID_ABORT, "checked"},      {1008, wxID_ABORT, ""},
+      {1010, wxID_ABORT, "checked"}, {1011, wxID_ABORT, ""},             {1009, wxID_OK, ""},
+      {1012, wxID_ABORT, "home page"}, {1016, wxID_ABORT, "checked"},
       {1014, wxID_ABORT, "renamed"},  // last: the file keeps its new name
   };
   for (const Row& row : rows) {
@@ -608,8 +612,23 @@ TEST_F(WindowTest, EnterOnEachControl) {
     EXPECT_EQ(guide, effect == "guide");
     EXPECT_EQ(chooserOpenedOn.has_value(), effect == "chooser");
     EXPECT_EQ(!sink.messages.empty(), effect == "message");
-    EXPECT_EQ(!testing::TakeLaunch(effect == "home page" ? 5000 : 0).empty(), effect == "home page");
+    const bool launches = effect == "home page" || effect == "opened";
+    const std::vector<std::string> launched = testing::TakeLaunch(launches ? 5000 : 0);
+    EXPECT_EQ(!launched.empty(), launches);
+    if (effect == "opened") {
+      EXPECT_EQ(launched, (std::vector<std::string>{"text", web + "/a.htm"}));
+    }
     EXPECT_EQ(Shown() == std::vector<std::string>{"A.HTM"}, effect == "renamed");
+    if (effect == "checked") {
+      wxWindow* control = window->FindWindow(row.id);
+      auto* radio = dynamic_cast<wxRadioButton*>(control);
+      EXPECT_TRUE(radio != nullptr ? radio->GetValue() : Control<wxCheckBox>(row.id)->GetValue());
+    }
+    // The radio button's own action ran: overwrite output leaves the
+    // subfolder box off.
+    if (row.id == 1010) {
+      EXPECT_FALSE(window->FindWindow(1009)->IsEnabled());
+    }
     sink.messages.clear();
     window.reset();
   }
@@ -994,25 +1013,97 @@ TEST_F(WindowTest, EnterInTheSubFolderBoxPressesTheExitButton) {
   EXPECT_EQ(dlg.logic().subFolder(), "Typed");
 }
 
-// GTK's list opens its entry on Enter; here, as everywhere but on a push
-// button, Enter presses the exit button. The entry's type has no application,
-// so opening it would show a message.
-TEST_F(WindowTest, EnterInTheFileListPressesTheExitButton) {
-  Touch("x.zzzunknown", std::string("\x01\x02\x03\x00", 4));
-  for (const bool selected : {true, false}) {
-    SCOPED_TRACE(selected);
-    CConvertDlg& dlg = Open(web);
+// Enter in the list opens the entry under the cursor, as a double click
+// does, and leaves the window open; Space selects that entry and opens
+// nothing. The entries' type has no application, so opening one shows a
+// message at once.
+TEST_F(WindowTest, EnterInTheFileListOpensTheEntryUnderTheCursor) {
+  for (const char* name : {"a.zzzunknown", "b.zzzunknown", "c.zzzunknown"}) Touch(name, std::string("\x01\x02", 2));
+  struct Row {
+    const char* what;
+    std::function<void()> before;  // with the focus in the list
+    guint key;
+    int selected;  // afterwards
+    bool opened;
+  };
+  const Row rows[] = {
+      {"the focus moved into the list", [] {}, GDK_KEY_Return, 0, true},
+      {"the entry the radio button selected", [this] { List()->SetSelection(wxNOT_FOUND); Check(1007); },
+       GDK_KEY_Return, 0, true},
+      // The first arrow key selects the entry under the cursor, the next
+      // moves on.
+      {"moved down to", [this] { PressKey(GDK_KEY_Down); PressKey(GDK_KEY_Down); }, GDK_KEY_KP_Enter, 1, true},
+      // Ctrl and an arrow key move the cursor alone.
+      {"space",
+       [this] {
+         PressKey(GDK_KEY_Down);
+         PressKey(GDK_KEY_Down);
+         PressKey(GDK_KEY_Up, GDK_CONTROL_MASK);
+       },
+       GDK_KEY_space, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Open(web);
     ChooseFileType(4);
     Control<wxCheckBox>(1016)->SetValue(true);
-    dlg.CallAfter([&] { PressEnterInTheList(selected); });
-    wxTimer guard;  // should the window stay open
-    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_ABORT); });
-    guard.StartOnce(5000);
-    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
-    guard.Stop();
-    EXPECT_TRUE(sink.messages.empty());
+    bool active = true;
+    const int result = WhileModal([&] {
+      active = ShowActive();
+      if (!active) return;
+      List()->SetFocus();
+      for (int i = 0; i < 10; ++i) wxYield();
+      row.before();
+      PressKey(row.key);
+    });
+    if (!active) GTEST_SKIP() << "the display gives the window no keyboard focus";
+    EXPECT_EQ(result, wxID_ABORT);  // still open
+    EXPECT_EQ(List()->GetSelection(), row.selected);
+    EXPECT_EQ(sink.messages, row.opened ? Messages{Ok("ｴﾃﾞｨﾀが起動できませんでした。")} : Messages{});
+    sink.messages.clear();
     window.reset();
   }
+}
+
+// The list's menu, from the keyboard or a right click, opens the selected
+// file beside the version item; with nothing selected its item is off.
+TEST_F(WindowTest, TheFileListsMenuOpensTheSelectedFile) {
+  Touch("a.zzzunknown", std::string("\x01\x02", 2));
+  Open(web);
+  ChooseFileType(4);
+  Control<wxCheckBox>(1016)->SetValue(true);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  struct Seen {
+    std::vector<std::string> items;
+    bool openEnabled = false;
+  };
+  // The menu, once open, is looked at, its first item chosen when it is on,
+  // and closed.
+  Seen seen;
+  window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    wxMenu* menu = event.GetMenu();
+    if (menu == nullptr) return;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+      seen.items.push_back(item->IsSeparator() ? "-" : U(item->GetItemLabel()));
+    }
+    seen.openEnabled = menu->IsEnabled(kOpenCommand);
+    if (seen.openEnabled) Command(kOpenCommand, window.get());
+    GtkWidget* shown = menu->m_menu;
+    window->CallAfter([shown] { gtk_menu_shell_cancel(GTK_MENU_SHELL(shown)); });
+  });
+  for (const int selected : {0, wxNOT_FOUND}) {
+    SCOPED_TRACE(selected);
+    seen = Seen{};
+    List()->SetSelection(selected);
+    List()->SetFocus();
+    for (int i = 0; i < 10; ++i) wxYield();
+    PressKey(GDK_KEY_F10, GDK_SHIFT_MASK);
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"開く(&O)", "-", "ZORMIN のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
+    EXPECT_EQ(seen.openEnabled, selected == 0);
+    EXPECT_EQ(sink.messages, selected == 0 ? Messages{Ok("ｴﾃﾞｨﾀが起動できませんでした。")} : Messages{});
+    sink.messages.clear();
+  }
+  window->Hide();
 }
 
 TEST_F(WindowTest, TheGuideShowsItsLinesInOrderEveryTimeItOpens) {
