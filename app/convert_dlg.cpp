@@ -221,18 +221,34 @@ void CConvertDlg::SetBusy(bool busy) {
 }
 
 template <typename Step>
-void CConvertDlg::Run(Step step) {
+bool CConvertDlg::Run(Step step) {
   RunProgressSink progress(this, *m_messages, m_logic->folder());
   m_run = &progress;
   step();
   m_run = nullptr;
   progress.Finish();
+  return progress.HandledFiles();
+}
+
+void CConvertDlg::RefreshKeepingSelection() {
+  const long selected = m_files->Selected();
+  const std::string name = selected >= 0 ? m_files->Text(static_cast<std::size_t>(selected)) : std::string();
+  m_logic->RefreshFileList();
+  if (name.empty()) return;
+  for (std::size_t index = 0; index < m_files->Count(); ++index) {
+    if (m_files->Text(index) == name) {
+      m_files->Select(static_cast<long>(index));
+      return;
+    }
+  }
 }
 
 // Every handler leaves the focus on a control (see FocusKeeper).
 void CConvertDlg::OnStartConversion(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
-  Run([this] { m_logic->StartConversion(); });
+  // A run may leave the folder otherwise than it was listed (files gone, a
+  // subfolder made): the list shows it as it is now.
+  if (Run([this] { m_logic->StartConversion(); })) RefreshKeepingSelection();
 }
 
 void CConvertDlg::OnBrowseFolder(wxCommandEvent&) {

@@ -76,9 +76,13 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
 
   void SetLabels();
   void SetAccessibleNames();
-  // A run over files, with its progress and busy cursor.
+  // A run over files, with its progress and busy cursor. Whether it came to
+  // any file.
   template <typename Step>
-  void Run(Step step);
+  bool Run(Step step);
+  // Lists the folder's files again, the entry selected before selected
+  // again while it is still there.
+  void RefreshKeepingSelection();
 
   void OnStartConversion(wxCommandEvent&);
   void OnBrowseFolder(wxCommandEvent&);

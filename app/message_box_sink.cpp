@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/convert_dlg_logic.h"
@@ -88,6 +90,9 @@ CMessageBox::CMessageBox(wxWindow* owner, const wxString& text, MessageButtons b
     auto* stop = new wxButton(this, wxID_ABORT, wxString::FromUTF8(window_text::kStopRun.data(), window_text::kStopRun.size()));
     stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); });
     buttonRow->Insert(0, stop, wxSizerFlags().Border(wxRIGHT, 8));
+    // Escape and the close box stop the run, as they do in its progress
+    // dialog; Enter goes on.
+    SetEscapeId(wxID_ABORT);
   }
   column->Add(buttonRow, wxSizerFlags().Right().Border(wxALL, 8));
   SetSizerAndFit(column);
@@ -118,12 +123,29 @@ MessageAnswer MessageBoxSink::ShowMessage(std::string_view text, MessageButtons 
     shown.replace(at, m_file.size(), ReadableName(m_file));
   }
   CMessageBox box(m_owner, wxString::FromUTF8(shown), buttons, icon, m_offerStop);
+  PlaceClearOf(&box, m_keepClear);
   const int answer = box.ShowModal();
   m_stopPressed = answer == wxID_ABORT;
   switch (answer) {
     case wxID_YES: return MessageAnswer::Yes;
     case wxID_NO: return MessageAnswer::No;
     default: return MessageAnswer::Ok;
+  }
+}
+
+void PlaceClearOf(wxWindow* box, const wxWindow* other) {
+  if (other == nullptr || !other->IsShown()) return;
+  const wxRect keep = other->GetScreenRect();
+  const wxSize size = box->GetSize();
+  const int display = wxDisplay::GetFromWindow(other);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const int gap = box->FromDIP(8);
+  const int x = std::max(area.x, std::min(keep.x + (keep.width - size.x) / 2, area.GetRight() + 1 - size.x));
+  const int below = keep.GetBottom() + 1 + gap, above = keep.y - gap - size.y;
+  if (below + size.y <= area.GetBottom() + 1) {
+    box->Move(x, below);
+  } else if (above >= area.y) {
+    box->Move(x, above);
   }
 }
 
@@ -153,11 +175,26 @@ MessageAnswer RunProgressSink::ShowMessage(std::string_view text, MessageButtons
                            MessageButtons::Ok, MessageIcon::Error);
     return quiet;
   }
+  // A failure about a file says which; in a run over the list it is
+  // counted for the run's last word.
+  std::string shown(text);
+  const bool failure = buttons == MessageButtons::Ok && !m_file.empty();
+  if (failure) {
+    shown = WithFailedFile(text, ReadableName(m_file));
+    if (m_total > 0 && m_file != m_lastFailed) {
+      m_lastFailed = m_file;
+      if (++m_failures <= kNamedFailures) m_failedNames.push_back(ReadableName(m_file));
+    }
+  }
   auto* boxes = dynamic_cast<MessageBoxSink*>(&m_messages);
-  if (boxes != nullptr) boxes->OfferStop(inRun && buttons == MessageButtons::Ok);
-  const MessageAnswer answer = m_messages.ShowMessage(text, buttons, icon);
+  if (boxes != nullptr) {
+    boxes->OfferStop(inRun && buttons == MessageButtons::Ok);
+    boxes->KeepClearOf(m_progress.get());
+  }
+  const MessageAnswer answer = m_messages.ShowMessage(shown, buttons, icon);
   if (boxes != nullptr) {
     boxes->OfferStop(false);
+    boxes->KeepClearOf(nullptr);
     if (inRun && boxes->StopPressed()) m_stop = true;
   }
   return answer;
@@ -165,6 +202,8 @@ MessageAnswer RunProgressSink::ShowMessage(std::string_view text, MessageButtons
 
 void RunProgressSink::BeginFile(std::string_view name) {
   if (name.empty()) m_progress.reset();
+  m_file = name;
+  if (!name.empty()) m_handled = true;
   m_messages.BeginFile(name);
 }
 
@@ -196,10 +235,14 @@ bool RunProgressSink::ContinueRun(std::size_t index, std::size_t total, std::str
 void RunProgressSink::Finish() {
   m_progress.reset();
   m_busy.reset();
-  if (!m_stopped || m_told) return;
+  if (m_told) return;
+  std::string message;
+  if (m_stopped) message = RunStoppedMessage(m_done, m_total);
+  if (m_failures > 0) message += (message.empty() ? "" : "\n") + RunFailedMessage(m_failures, m_failedNames);
+  if (message.empty()) return;
   m_told = true;
   m_messages.BeginFile({});
-  m_messages.ShowMessage(RunStoppedMessage(m_done, m_total), MessageButtons::Ok, MessageIcon::Exclamation);
+  m_messages.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 }  // namespace zormin

@@ -58,6 +58,13 @@ inline constexpr std::string_view kRunStopped = "%1 / %2 ファイルを処理�
 inline constexpr std::string_view kFolderGone = "選択フォルダが見つかりません。";
 // The button of a failure message in a long run that stops the rest of it.
 inline constexpr std::string_view kStopRun = "中止(&S)";
+// The file a failure message is about, on the line under it: "%1" its name.
+inline constexpr std::string_view kFailedFile = "[ %1 ]";
+// The end of a run over many files in which some could not be done: "%1"
+// how many; the first few follow, each on a line of its own, then the line
+// of the rest ("%1" how many more).
+inline constexpr std::string_view kRunFailed = "%1 ファイルを処理できませんでした。";
+inline constexpr std::string_view kRunFailedMore = "ほか %1 ファイル";
 
 // The names a screen reader says for the pictures: the message boxes' icons,
 // the main window's banner and illustration, the guide window's icon.

@@ -343,6 +343,8 @@ struct SeenMessage {
   bool picture = false;
   AtkRole role{};
   std::vector<std::string> buttons;
+  int escape = wxID_NONE;  // the answer of Escape and the close box
+  wxRect at, progress;     // where it was placed, and the run's progress then
 };
 class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
  public:
@@ -360,6 +362,13 @@ class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
       if (wxWindow* button = box->FindWindow(id)) m_seen->buttons.push_back(U(button->GetLabel()));
     }
     m_seen->role = atk_object_get_role(gtk_widget_get_accessible(box->GetHandle()));
+    m_seen->escape = box->GetEscapeId();
+    m_seen->at = box->GetScreenRect();
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (dynamic_cast<wxGenericProgressDialog*>(window) != nullptr && window->IsShown()) {
+        m_seen->progress = window->GetScreenRect();
+      }
+    }
     return m_press;
   }
 
@@ -460,8 +469,9 @@ TEST_F(WindowTest, ARunWhoseFolderHasGoneStopsWithOneMessage) {
   }
 }
 
-// A failure message in a long run offers to stop it: one press, and the run
-// says how far it got.
+// A failure message in a long run names its file, leaves the progress to be
+// read, and offers to stop the run (its button, Escape, the close box): one
+// press, and the run says how far it got and what failed.
 TEST_F(WindowTest, AFailureInALongRunOffersToStopIt) {
   for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
   Open(web);
@@ -470,10 +480,85 @@ TEST_F(WindowTest, AFailureInALongRunOffersToStopIt) {
   Check(1008);
   SeenMessage failure, stopped;
   wxTEST_DIALOG(Click(1001), ExpectMessage(wxID_ABORT, failure), ExpectMessage(wxID_OK, stopped));
-  EXPECT_EQ(U(failure.message), "ファイルが選択されていません。");
+  EXPECT_EQ(U(failure.message), "ファイルが選択されていません。\n[ f0.htm ]");
   EXPECT_EQ(failure.buttons, (std::vector<std::string>{"OK (&O)", "中止(&S)"}));
-  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。");
+  EXPECT_EQ(failure.escape, wxID_ABORT);
+  ASSERT_FALSE(failure.progress.IsEmpty());
+  EXPECT_FALSE(failure.at.Intersects(failure.progress));
+  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。\n1 ファイルを処理できませんでした。\n[ f0.htm ]");
   EXPECT_EQ(ShownProgress(), nullptr);
+  // The list shows what is left.
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+}
+
+// Each failure names its file on a line of its own; a run over the list
+// that met failures, every one of them answered, ends with one message that
+// counts them and names the first few; the list then shows what is there.
+TEST_F(WindowTest, ARunWithFailuresEndsWithOneMessageThatCountsThem) {
+  const auto failed = [](const std::string& name) { return Ok("ファイルが選択されていません。\n[ " + name + " ]"); };
+  struct Row {
+    const char* what;
+    int files;
+    std::vector<int> gone;
+    bool selectedOnly;
+    Messages messages;
+    std::vector<bool> progressAtMessage;
+  };
+  const Row rows[] = {
+      {"the selected file", 2, {0}, true, {failed("f0.htm")}, {false}},
+      {"two of three",
+       3,
+       {0, 2},
+       false,
+       {failed("f0.htm"), failed("f2.htm"), Ok("2 ファイルを処理できませんでした。\n[ f0.htm ]\n[ f2.htm ]")},
+       {false, false, false}},
+      {"five of eight, with progress",
+       8,
+       {0, 2, 4, 5, 6},
+       false,
+       {failed("f0.htm"), failed("f2.htm"), failed("f4.htm"), failed("f5.htm"), failed("f6.htm"),
+        Ok("5 ファイルを処理できませんでした。\n[ f0.htm ]\n[ f2.htm ]\n[ f4.htm ]\nほか 2 ファイル")},
+       {true, true, true, true, true, false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> left;
+    for (int i = 0; i < row.files; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+    Open(web);
+    for (int i = 0; i < row.files; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".htm";
+      if (std::find(row.gone.begin(), row.gone.end(), i) != row.gone.end()) {
+        fs::remove(dir() / "web" / name);
+      } else {
+        left.push_back(name);
+      }
+    }
+    ProgressWatch watch;
+    window->SetMessageSink(&watch);
+    Check(row.selectedOnly ? 1007 : 1008);
+    Click(1001);
+    EXPECT_EQ(watch.messages, row.messages);
+    EXPECT_EQ(watch.atMessage, row.progressAtMessage);
+    EXPECT_EQ(Shown(), left);
+    if (!row.selectedOnly) {
+      for (const std::string& name : left) EXPECT_EQ(Read(name), "<P>x</P>\r\n") << name;
+    }
+    window.reset();
+    for (const std::string& name : left) fs::remove(dir() / "web" / name);
+  }
+}
+
+// A run refreshes the list: the entry selected stays selected.
+TEST_F(WindowTest, ARunKeepsTheSelectedEntrySelected) {
+  Touch("a.htm");
+  Touch("b.htm");
+  Open(web);
+  List()->SetSelection(1);
+  Touch("0.htm");  // comes first once the list is read again
+  Click(1001);
+  EXPECT_EQ(sink.messages, Messages{Ok(text::kSelectedConvertedUpper)});
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"0.htm", "a.htm", "b.htm"}));
+  EXPECT_EQ(List()->GetSelection(), 2);
 }
 
 // A subfolder that cannot be made is one message for the whole run, not one
