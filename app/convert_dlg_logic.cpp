@@ -145,6 +145,8 @@ void ConvertDlgLogic::StartConversion() {
   if (!m_controls.OverwriteChecked() && !IsOneFolderName(m_strSubFolder)) {
     m_controls.Messages().ShowMessage(window_text::kSubFolderNotOneFolder, MessageButtons::Ok,
                                       MessageIcon::Exclamation);
+    // The name is to be mended where it was typed.
+    m_controls.FocusField(Field::SubFolder);
     return;
   }
   ConversionOptions options;

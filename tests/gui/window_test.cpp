@@ -548,6 +548,25 @@ TEST_F(WindowTest, ARunWithFailuresEndsWithOneMessageThatCountsThem) {
   }
 }
 
+// A subfolder name that is refused leaves the focus on its box, its text
+// selected, to be mended.
+TEST_F(WindowTest, ARefusedSubFolderNameKeepsTheFocusOnItsBox) {
+  Touch("a.htm");
+  Open(web);
+  Check(1011);
+  Control<wxTextCtrl>(1009)->ChangeValue("a/b");
+  window->Show();
+  window->FindWindow(1001)->SetFocus();
+  Click(1001);
+  EXPECT_EQ(sink.messages, Messages{Ok(window_text::kSubFolderNotOneFolder)});
+  EXPECT_EQ(FocusedId(), 1009);
+  long from = 0, to = 0;
+  Control<wxTextCtrl>(1009)->GetSelection(&from, &to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 3);
+  window->Hide();
+}
+
 // A run refreshes the list: the entry selected stays selected.
 TEST_F(WindowTest, ARunKeepsTheSelectedEntrySelected) {
   Touch("a.htm");
