@@ -35,6 +35,7 @@ wxString ProgressText(std::size_t index, std::size_t total, std::string_view nam
 
 wxString MessageCaption() { return wxTheApp != nullptr ? wxTheApp->GetAppName() : wxString("zormin"); }
 
+
 namespace {
 
 // The theme's picture for a kind of message, at `size` pixels, in the
@@ -225,8 +226,11 @@ bool RunProgressSink::ContinueRun(std::size_t index, std::size_t total, std::str
   const int range = static_cast<int>(std::min<std::size_t>(total, 1'000'000'000));
   const int value = static_cast<int>(std::min<std::size_t>(index, static_cast<std::size_t>(range)));
   if (!m_progress) {
-    m_progress = std::make_unique<wxProgressDialog>(MessageCaption(), ProgressText(index, total, name), range, m_owner,
-                                                    wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+    // Its controls take the window's face as they are made.
+    m_progress = std::make_unique<wxGenericProgressDialog>();
+    if (m_owner != nullptr) m_progress->SetFont(m_owner->GetFont());
+    m_progress->Create(MessageCaption(), ProgressText(index, total, name), range, m_owner,
+                       wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
   }
   if (!m_progress->Update(value, ProgressText(index, total, name))) return stopHere();
   return true;

@@ -104,7 +104,7 @@ class RunProgressSink : public MessageSink {
   wxWindow* m_owner;
   MessageSink& m_messages;
   std::string m_folder;
-  std::unique_ptr<wxProgressDialog> m_progress;
+  std::unique_ptr<wxGenericProgressDialog> m_progress;
   std::optional<wxBusyCursor> m_busy;
   std::size_t m_index = 0, m_total = 0;  // the file in hand, of how many
   std::string m_file;        // the file the messages are about, or empty

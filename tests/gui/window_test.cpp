@@ -793,15 +793,19 @@ std::pair<std::string, double> FontFileOf(GtkWidget* widget) {
   return {file, points};
 }
 
-// Both windows draw every text in the proportional IPA face at 9 points,
-// whatever the language of the environment: the fixed-pitch face of the
-// same family draws no underscores.
+// Both windows, a message box and a run's progress draw every text in the
+// proportional IPA face at 9 points, whatever the language of the
+// environment: the fixed-pitch face of the same family draws no underscores.
 TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
-  Open(std::nullopt);
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm");
+  Open(web);
   window->Show();
-  const auto look = [](wxWindow* dlg) {
+  int looked = 0;
+  const auto look = [&](const char* what, const wxWindowList& controls) {
+    SCOPED_TRACE(what);
+    ++looked;
     for (int i = 0; i < 5; ++i) wxYield();  // styles are taken when the window is drawn
-    for (wxWindow* control : Controls(dlg)) {
+    for (wxWindow* control : controls) {
       SCOPED_TRACE(control->GetName().utf8_str().data());
       SCOPED_TRACE(control->GetId());
       const auto [file, points] = FontFileOf(control->GetHandle());
@@ -809,8 +813,25 @@ TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
       EXPECT_EQ(points, 9.0);
     }
   };
-  look(window.get());
-  wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) { look(guide); }));
+  look("main window", Controls(window.get()));
+  wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) { look("guide", Controls(guide)); }));
+  {
+    CMessageBox box(window.get(), "x", MessageButtons::YesNo, MessageIcon::Question);
+    box.Show();
+    look("message box", box.GetChildren());
+  }
+  struct LookAtProgress : ProgressWatch {
+    std::function<void(wxWindow*)> look;
+    bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override {
+      if (index == 3 && ShownProgress() != nullptr) look(ShownProgress());
+      return ProgressWatch::ContinueRun(index, total, name);
+    }
+  } watch;
+  watch.look = [&](wxWindow* progress) { look("progress", progress->GetChildren()); };
+  window->SetMessageSink(&watch);
+  Check(1008);
+  Click(1001);
+  EXPECT_EQ(looked, 4);
   window->Hide();
 }
 
