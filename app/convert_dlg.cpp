@@ -112,6 +112,7 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   for (const int id : {1005, 1006, 1007, 1008, 1010, 1011, 1016}) ClickOnEnter(FindWindow(id));
   m_logic = std::make_unique<ConvertDlgLogic>(static_cast<ConvertDlgControls&>(*this), m_desktop, std::move(settings));
   m_logic->Init();
+  MarkTextsJapanese(this);
   FindWindow(wxID_OK)->SetFocus();
   Centre();
 }

@@ -40,6 +40,8 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   ForgetGuessedLabels(this);
   LabelBy(FindWindow(1003), FindWindow(XRCID("guide_list_label")));
   NameFor(FindWindow(XRCID("guide_icon")), window_text::kBannerPicture);
+  // Read as a dialog: its version line and the maker's notice are heard too.
+  AnnounceAsDialog(this);
 
   wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
   SetAcceleratorTable(wxAcceleratorTable(1, &help));
@@ -48,6 +50,7 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   m_lines->Clear();
   for (const std::string_view line : window_text::kGuideLines) m_lines->Append(FromUtf8(line));
   PlaceCursorWithoutSelecting(m_lines);
+  MarkTextsJapanese(this);
   // The focus starts on OK, not in the list.
   FindWindow(wxID_OK)->SetFocus();
   CentreOnParent();

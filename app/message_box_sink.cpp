@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/gauge.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -15,6 +16,7 @@
 
 #include "app/convert_dlg_logic.h"
 #include "app/legacy_text.h"
+#include "app/window_access.h"
 #include "app/window_texts.h"
 
 namespace zormin {
@@ -104,6 +106,12 @@ CMessageBox::CMessageBox(wxWindow* owner, const wxString& text, MessageButtons b
     SetEscapeId(wxID_NO);
     if (auto* yes = dynamic_cast<wxButton*>(FindWindow(wxID_YES))) yes->SetDefault();
   }
+  // The text labels nothing (wx would tie it to the button after it): a
+  // screen reader reads it as the alert's.
+  RealizeTabOrder();
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  MarkTextsJapanese(this);
   // An alert is read out at once: its caption, then its text.
   AtkObject* accessible = gtk_widget_get_accessible(GetHandle());
   atk_object_set_role(accessible, ATK_ROLE_ALERT);
@@ -148,6 +156,27 @@ void PlaceClearOf(wxWindow* box, const wxWindow* other) {
   } else if (above >= area.y) {
     box->Move(x, above);
   }
+}
+
+RunProgressDialog::RunProgressDialog(wxWindow* owner, const wxString& text, int range) {
+  // Its controls take the window's face as they are made.
+  if (owner != nullptr) SetFont(owner->GetFont());
+  Create(MessageCaption(), text, range, owner, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+  // The bar is named, and labelled by the line over it, which says which
+  // file it has come to; nothing else is labelled (wx would tie the line to
+  // the button).
+  RealizeTabOrder();
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  wxWindow *bar = nullptr, *line = nullptr;
+  for (wxWindow* control : GetChildren()) {
+    if (control->IsKindOf(wxCLASSINFO(wxGauge)) && bar == nullptr) bar = control;
+    if (control->IsKindOf(wxCLASSINFO(wxStaticText)) && line == nullptr) line = control;
+  }
+  if (bar != nullptr && line != nullptr) LabelBy(bar, line);
+  if (bar != nullptr) NameFor(bar, window_text::kProgressName);
+  AnnounceAsDialog(this);
+  MarkTextsJapanese(this);
 }
 
 RunProgressSink::~RunProgressSink() = default;
@@ -226,11 +255,7 @@ bool RunProgressSink::ContinueRun(std::size_t index, std::size_t total, std::str
   const int range = static_cast<int>(std::min<std::size_t>(total, 1'000'000'000));
   const int value = static_cast<int>(std::min<std::size_t>(index, static_cast<std::size_t>(range)));
   if (!m_progress) {
-    // Its controls take the window's face as they are made.
-    m_progress = std::make_unique<wxGenericProgressDialog>();
-    if (m_owner != nullptr) m_progress->SetFont(m_owner->GetFont());
-    m_progress->Create(MessageCaption(), ProgressText(index, total, name), range, m_owner,
-                       wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+    m_progress = std::make_unique<RunProgressDialog>(m_owner, ProgressText(index, total, name), range);
   }
   if (!m_progress->Update(value, ProgressText(index, total, name))) return stopHere();
   return true;

@@ -39,6 +39,14 @@ class CMessageBox : public wxDialog {
   wxDECLARE_CLASS(CMessageBox);
 };
 
+// The progress of a run over many files, in the face of the window it
+// belongs to, its bar named and labelled by the line that says which file
+// the run has come to.
+class RunProgressDialog : public wxGenericProgressDialog {
+ public:
+  RunProgressDialog(wxWindow* owner, const wxString& text, int range);
+};
+
 class MessageBoxSink : public MessageSink {
  public:
   explicit MessageBoxSink(wxWindow* owner) : m_owner(owner) {}
@@ -104,7 +112,7 @@ class RunProgressSink : public MessageSink {
   wxWindow* m_owner;
   MessageSink& m_messages;
   std::string m_folder;
-  std::unique_ptr<wxGenericProgressDialog> m_progress;
+  std::unique_ptr<RunProgressDialog> m_progress;
   std::optional<wxBusyCursor> m_busy;
   std::size_t m_index = 0, m_total = 0;  // the file in hand, of how many
   std::string m_file;        // the file the messages are about, or empty

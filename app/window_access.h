@@ -21,4 +21,15 @@ void LabelBy(wxWindow* control, wxWindow* label);
 // whose text is a sign.
 void NameFor(wxWindow* control, std::string_view name);
 
+// Tells the toolkit that the texts of `window` and of everything in it are
+// Japanese, as they are whatever the locale: a screen reader is told their
+// language, which otherwise follows the locale of the process, "c" when the
+// program leaves it untouched.
+void MarkTextsJapanese(wxWindow* window);
+
+// `window` is a dialog to a screen reader, which then reads its title and
+// the texts in it that label nothing (a window is otherwise a frame, of
+// which only the title and the control with the focus are read).
+void AnnounceAsDialog(wxWindow* window);
+
 }  // namespace zormin

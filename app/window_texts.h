@@ -75,6 +75,8 @@ inline constexpr std::string_view kBannerPicture = "ソルナ";
 inline constexpr std::string_view kIllustrationPicture = "ここで整形";
 // What "▼" does, as a screen reader says it.
 inline constexpr std::string_view kBrowseName = "フォルダを選択";
+// The bar of a run's progress, as a screen reader names it.
+inline constexpr std::string_view kProgressName = "進行状況";
 
 // The guide window (template 100).
 inline constexpr std::string_view kGuideCaption = "ソルナ説明書＆ﾊﾞｰｼﾞｮﾝ情報";
