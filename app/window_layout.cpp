@@ -124,6 +124,9 @@ void TemplatePage::FitWindow() {
     const wxSize client(std::min(most.x, room.x), std::min(most.y, room.y));
     const int step = std::max(1, GetCharHeight());
     SetScrollRate(step, step);
+    // A scroll bar that shows only while the pointer moves would hide that
+    // there is more to see.
+    if (GTK_IS_SCROLLED_WINDOW(GetHandle())) gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
     window->SetSizeHints(wxDefaultSize, wxDefaultSize);
     window->SetClientSize(client);
     const wxSize least(std::min(client.x, m_template.x / 2), std::min(client.y, m_template.y / 2));
