@@ -359,6 +359,7 @@ void CConvertDlg::OnContextMenu(wxContextMenuEvent& event) {
     menu.AppendSeparator();
   }
   menu.Append(kVersionCommand, FromUtf8(window_text::kVersionItem));
+  DrawMenuInFaceOf(&menu, this);
   // From the keyboard the menu opens at the control with the focus.
   if (at == wxDefaultPosition) {
     wxWindow* focused = FocusedControl(this);

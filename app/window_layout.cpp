@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/fontutil.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -202,6 +203,33 @@ void FitTemplate(wxTopLevelWindow* window, wxSize units) {
     }
   }
   page->FitWindow();
+}
+
+void DrawMenuInFaceOf(wxMenu* menu, const wxWindow* window) {
+  const wxFont font = window->GetFont();
+  const wxNativeFontInfo* native = font.GetNativeFontInfo();
+  if (menu->m_menu == nullptr || native == nullptr || native->description == nullptr) return;
+  // The face's names as the window's font lists them, each quoted.
+  std::string families;
+  const char* names = pango_font_description_get_family(native->description);
+  for (const wxString& name : wxSplit(wxString::FromUTF8(names != nullptr ? names : ""), ',', '\0')) {
+    if (name.empty()) continue;
+    families += (families.empty() ? "\"" : ", \"") + std::string(name.utf8_str()) + "\"";
+  }
+  if (families.empty()) return;
+  const std::string css = "menu, menuitem, label { font-family: " + families + "; font-size: " +
+                          std::to_string(font.GetPointSize()) + "pt; }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  struct Walk {
+    static void Style(GtkWidget* widget, gpointer provider) {
+      gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), Style, provider);
+    }
+  };
+  Walk::Style(menu->m_menu, provider);
+  g_object_unref(provider);
 }
 
 void ShowPictureInBox(wxStaticBitmap* box, const char* svg, wxSize art) {

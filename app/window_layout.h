@@ -2,6 +2,7 @@
 // Making the windows from their templates look right on GTK.
 
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/statbmp.h>
 #include <wx/toplevel.h>
@@ -94,6 +95,10 @@ void OpenEntriesOnEnter(wxListBox* list);
 // turns the check box over, rather than pressing the window's default
 // button.
 void ClickOnEnter(wxWindow* control);
+
+// Draws `menu` (a popup menu of `window`'s) in `window`'s face and size; a
+// menu is otherwise drawn in the desktop's default face.
+void DrawMenuInFaceOf(wxMenu* menu, const wxWindow* window);
 
 // The control of `window` that holds its keyboard focus (GTK's focus widget
 // of the window, whether or not the window has the keyboard just now), or

@@ -1190,8 +1190,11 @@ TEST_F(WindowTest, EnterInTheFileListOpensTheEntryUnderTheCursor) {
   }
 }
 
+std::pair<std::string, double> FontFileOf(GtkWidget* widget);
+
 // The list's menu, from the keyboard or a right click, opens the selected
-// file beside the version item; with nothing selected its item is off.
+// file beside the version item; with nothing selected its item is off. It
+// is drawn in the window's face.
 TEST_F(WindowTest, TheFileListsMenuOpensTheSelectedFile) {
   Touch("a.zzzunknown", std::string("\x01\x02", 2));
   Open(web);
@@ -1201,6 +1204,7 @@ TEST_F(WindowTest, TheFileListsMenuOpensTheSelectedFile) {
   struct Seen {
     std::vector<std::string> items;
     bool openEnabled = false;
+    std::vector<std::pair<std::string, double>> faces;
   };
   // The menu, once open, is looked at, its first item chosen when it is on,
   // and closed.
@@ -1212,6 +1216,12 @@ TEST_F(WindowTest, TheFileListsMenuOpensTheSelectedFile) {
       seen.items.push_back(item->IsSeparator() ? "-" : U(item->GetItemLabel()));
     }
     seen.openEnabled = menu->IsEnabled(kOpenCommand);
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(menu->m_menu));
+    for (GList* entry = entries; entry != nullptr; entry = entry->next) {
+      GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry->data));
+      if (label != nullptr) seen.faces.push_back(FontFileOf(label));
+    }
+    g_list_free(entries);
     if (seen.openEnabled) Command(kOpenCommand, window.get());
     GtkWidget* shown = menu->m_menu;
     window->CallAfter([shown] { gtk_menu_shell_cancel(GTK_MENU_SHELL(shown)); });
@@ -1225,6 +1235,7 @@ TEST_F(WindowTest, TheFileListsMenuOpensTheSelectedFile) {
     PressKey(GDK_KEY_F10, GDK_SHIFT_MASK);
     EXPECT_EQ(seen.items, (std::vector<std::string>{"開く(&O)", "-", "ZORMIN のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
     EXPECT_EQ(seen.openEnabled, selected == 0);
+    EXPECT_EQ(seen.faces, (std::vector<std::pair<std::string, double>>(2, {"ipagp.ttf", 9.0})));
     EXPECT_EQ(sink.messages, selected == 0 ? Messages{Ok("ｴﾃﾞｨﾀが起動できませんでした。")} : Messages{});
     sink.messages.clear();
   }
