@@ -98,8 +98,6 @@ class RunProgressSink : public MessageSink {
   void Finish();
   // Whether the run came to any file at all.
   bool HandledFiles() const { return m_handled; }
-  // The number of files whose failure was shown in a run over the list.
-  std::size_t Failures() const { return m_failures; }
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
   // A message about no file in particular follows the run's last file: the
   // progress goes before it is shown.
