@@ -66,6 +66,7 @@ wxBEGIN_EVENT_TABLE(CConvertDlg, wxDialog)
   EVT_BUTTON(wxID_HELP, CConvertDlg::OnHelp)
   EVT_MENU(wxID_HELP, CConvertDlg::OnHelp)
   EVT_MENU(kVersionCommand, CConvertDlg::OnHelp)
+  EVT_MENU(kOpenCommand, CConvertDlg::OnOpenListedFile)
   EVT_BUTTON(wxID_OK, CConvertDlg::OnOk)
   EVT_CHAR_HOOK(CConvertDlg::OnCharHook)
   EVT_CONTEXT_MENU(CConvertDlg::OnContextMenu)
@@ -84,14 +85,13 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   m_overwrite = wxDynamicCast(FindWindow(1010), wxRadioButton);
   m_byAssociation = wxDynamicCast(FindWindow(1016), wxCheckBox);
   SetLabels();
-  // The pictures drawn at the display's scale (the template's bitmaps are
-  // for one pixel a pixel).
-  XRCCTRL(*this, "banner", wxStaticBitmap)->SetBitmap(wxBitmapBundle::FromSVG(pictures::kBannerSvg, wxSize(170, 55)));
-  XRCCTRL(*this, "illustration", wxStaticBitmap)
-      ->SetBitmap(wxBitmapBundle::FromSVG(pictures::kIllustrationSvg, wxSize(83, 84)));
   SetAccessibleNames();
   for (const std::string_view type : window_text::kFileTypes) m_fileType->Append(FromUtf8(type));
   FitTemplate(this, wxSize(219, 271));
+  // The pictures drawn at the size their boxes got, at the display's scale
+  // (the template's bitmaps are for one pixel a pixel at one text size).
+  ShowPictureInBox(XRCCTRL(*this, "banner", wxStaticBitmap), pictures::kBannerSvg, wxSize(170, 55));
+  ShowPictureInBox(XRCCTRL(*this, "illustration", wxStaticBitmap), pictures::kIllustrationSvg, wxSize(83, 84));
   // Escape and the close box cancel; they must not fall back on the exit
   // button, whose close step takes the fields.
   SetEscapeId(wxID_NONE);
@@ -105,12 +105,14 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   m_files = std::make_unique<ListBoxFileList>(wxDynamicCast(FindWindow(1003), wxListBox));
   UseFixedRows(wxDynamicCast(FindWindow(1003), wxListBox));
   EnableTypeAhead(wxDynamicCast(FindWindow(1003), wxListBox));
-  // Enter anywhere but on a push button is the exit button's. Edit boxes,
-  // radio buttons and the check box pass it to the default button by
-  // themselves; the file list would open its entry instead.
-  PassEnterTo(wxDynamicCast(FindWindow(1003), wxListBox), FindWindow(wxID_OK));
+  // Enter on a push button presses it; in the file list it opens the entry
+  // under the cursor, as a double click does; on a radio button or the check
+  // box it does what Space does. In an edit box it is the exit button's.
+  OpenEntriesOnEnter(wxDynamicCast(FindWindow(1003), wxListBox));
+  for (const int id : {1005, 1006, 1007, 1008, 1010, 1011, 1016}) ClickOnEnter(FindWindow(id));
   m_logic = std::make_unique<ConvertDlgLogic>(static_cast<ConvertDlgControls&>(*this), m_desktop, std::move(settings));
   m_logic->Init();
+  MarkTextsJapanese(this);
   FindWindow(wxID_OK)->SetFocus();
   Centre();
 }
@@ -157,8 +159,7 @@ void CConvertDlg::SetLabels() {
 void CConvertDlg::SetAccessibleNames() {
   // wx ties each label to the next control in the tab order when it first
   // lays the order down (at the next idle time, unless done now).
-  RealizeTabOrder();
-  m_dirtyTabOrder = false;
+  PageOf(this)->SettleTabOrder();
   ForgetGuessedLabels(this);
   const auto named = [this](const char* name) { return FindWindow(XRCID(name)); };
   LabelBy(FindWindow(1000), named("folder_label"));
@@ -221,29 +222,45 @@ void CConvertDlg::SetBusy(bool busy) {
 }
 
 template <typename Step>
-void CConvertDlg::Run(Step step) {
+bool CConvertDlg::Run(Step step) {
   RunProgressSink progress(this, *m_messages, m_logic->folder());
   m_run = &progress;
   step();
   m_run = nullptr;
   progress.Finish();
+  return progress.HandledFiles();
+}
+
+void CConvertDlg::RefreshKeepingSelection() {
+  const long selected = m_files->Selected();
+  const std::string name = selected >= 0 ? m_files->Text(static_cast<std::size_t>(selected)) : std::string();
+  m_logic->RefreshFileList();
+  if (name.empty()) return;
+  for (std::size_t index = 0; index < m_files->Count(); ++index) {
+    if (m_files->Text(index) == name) {
+      m_files->Select(static_cast<long>(index));
+      return;
+    }
+  }
 }
 
 // Every handler leaves the focus on a control (see FocusKeeper).
 void CConvertDlg::OnStartConversion(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
-  Run([this] { m_logic->StartConversion(); });
+  // A run may leave the folder otherwise than it was listed (files gone, a
+  // subfolder made): the list shows it as it is now.
+  if (Run([this] { m_logic->StartConversion(); })) RefreshKeepingSelection();
 }
 
 void CConvertDlg::OnBrowseFolder(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
   m_logic->BrowseFolder();
 }
-// A double click opens the entry; Enter in the list is the exit button's
-// (see PassEnterTo).
+// A double click, Enter on an entry (see OpenEntriesOnEnter), or "開く" in
+// the list's menu.
 void CConvertDlg::OnOpenListedFile(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
-  if (!KeyInHand()) m_logic->OpenListedFile();
+  m_logic->OpenListedFile();
 }
 void CConvertDlg::OnFileType(wxCommandEvent&) {
   const FocusKeeper keep(this, FindWindow(wxID_OK));
@@ -314,7 +331,10 @@ void CConvertDlg::OnCharHook(wxKeyEvent& event) {
 bool OffersVersionMenu(wxWindow* window, wxObject* from) {
   if (from == window) return true;
   auto* control = wxDynamicCast(from, wxWindow);
-  if (control == nullptr || control->GetParent() != window) return false;
+  if (control == nullptr) return false;
+  const wxWindow* page = PageOf(window);
+  if (control == page) return true;
+  if (control->GetParent() != page) return false;
   return !control->IsKindOf(wxCLASSINFO(wxTextCtrl));
 }
 
@@ -324,13 +344,27 @@ void CConvertDlg::OnContextMenu(wxContextMenuEvent& event) {
     return;
   }
   const FocusKeeper keep(this, FindWindow(wxID_OK));
-  wxMenu menu;
-  menu.Append(kVersionCommand, FromUtf8(window_text::kVersionItem));
-  // From the keyboard the menu opens at the control with the focus.
+  auto* list = wxDynamicCast(FindWindow(1003), wxListBox);
   wxPoint at = event.GetPosition();
+  wxMenu menu;
+  // The file list's menu opens the selected file; a right click on an entry
+  // selects it first, as GTK's lists do.
+  if (event.GetEventObject() == list) {
+    if (at != wxDefaultPosition) {
+      const int row = list->HitTest(list->ScreenToClient(at));
+      if (row != wxNOT_FOUND) m_files->Select(row);
+    }
+    menu.Append(kOpenCommand, FromUtf8(window_text::kOpenItem));
+    menu.Enable(kOpenCommand, m_files->Selected() >= 0);
+    menu.AppendSeparator();
+  }
+  menu.Append(kVersionCommand, FromUtf8(window_text::kVersionItem));
+  DrawMenuInFaceOf(&menu, this);
+  // From the keyboard the menu opens at the control with the focus.
   if (at == wxDefaultPosition) {
     wxWindow* focused = FocusedControl(this);
-    at = focused != nullptr ? focused->GetPosition() + wxPoint(0, focused->GetSize().y) : wxPoint(0, 0);
+    at = focused != nullptr ? ScreenToClient(focused->GetScreenPosition()) + wxPoint(0, focused->GetSize().y)
+                            : wxPoint(0, 0);
   } else {
     at = ScreenToClient(at);
   }

@@ -24,9 +24,12 @@ namespace zormin {
 
 // The command of the version item in the window's menu.
 inline constexpr int kVersionCommand = 16;
+// The command of the file list's menu item that opens the selected file.
+inline constexpr int kOpenCommand = 17;
 
 // Whether a context-menu request from `from` (the window or one of its
-// controls) opens the window's own menu with the version item.
+// controls) opens the window's own menu with the version item (and, from the
+// file list, the item that opens the selected file).
 bool OffersVersionMenu(wxWindow* window, wxObject* from);
 
 // The desktop's folder chooser, opening on `folder` (bytes): the chosen
@@ -73,9 +76,13 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
 
   void SetLabels();
   void SetAccessibleNames();
-  // A run over files, with its progress and busy cursor.
+  // A run over files, with its progress and busy cursor. Whether it came to
+  // any file.
   template <typename Step>
-  void Run(Step step);
+  bool Run(Step step);
+  // Lists the folder's files again, the entry selected before selected
+  // again while it is still there.
+  void RefreshKeepingSelection();
 
   void OnStartConversion(wxCommandEvent&);
   void OnBrowseFolder(wxCommandEvent&);

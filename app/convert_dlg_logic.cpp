@@ -25,15 +25,48 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string WithThousands(std::size_t count) {
-  std::string digits = std::to_string(count);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(count);
+  std::string grouped;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
 }
 
 std::string RunStoppedMessage(std::size_t done, std::size_t total) {
   std::string message(window_text::kRunStopped);
   message.replace(message.find("%1"), 2, WithThousands(done));
   message.replace(message.find("%2"), 2, WithThousands(total));
+  return message;
+}
+
+namespace {
+
+std::string FailedFileLine(std::string_view name) {
+  std::string line(window_text::kFailedFile);
+  line.replace(line.find("%1"), 2, name);
+  return line;
+}
+
+}  // namespace
+
+std::string WithFailedFile(std::string_view text, std::string_view name) {
+  const std::string line = FailedFileLine(name);
+  std::string message(text);
+  if (message.find(line) == std::string::npos) message += "\n" + line;
+  return message;
+}
+
+std::string RunFailedMessage(std::size_t count, const std::vector<std::string>& names) {
+  std::string message(window_text::kRunFailed);
+  message.replace(message.find("%1"), 2, WithThousands(count));
+  for (const std::string& name : names) message += "\n" + FailedFileLine(name);
+  if (count > names.size()) {
+    std::string more(window_text::kRunFailedMore);
+    more.replace(more.find("%1"), 2, WithThousands(count - names.size()));
+    message += "\n" + more;
+  }
   return message;
 }
 
@@ -112,6 +145,8 @@ void ConvertDlgLogic::StartConversion() {
   if (!m_controls.OverwriteChecked() && !IsOneFolderName(m_strSubFolder)) {
     m_controls.Messages().ShowMessage(window_text::kSubFolderNotOneFolder, MessageButtons::Ok,
                                       MessageIcon::Exclamation);
+    // The name is to be mended where it was typed.
+    m_controls.FocusField(Field::SubFolder);
     return;
   }
   ConversionOptions options;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/desktop.h"
 #include "core/case_mode.h"
@@ -66,6 +67,14 @@ std::string WithThousands(std::size_t count);
 
 // What a stopped run says: `done` of `total` files were handled.
 std::string RunStoppedMessage(std::size_t done, std::size_t total);
+
+// A failure message `text` with the file `name` (readable) it is about on a
+// line under it, unless the text names the file already that way.
+std::string WithFailedFile(std::string_view text, std::string_view name);
+
+// What a run over many files says at its end when `count` files could not
+// be done: the count and the first of their (readable) `names`.
+std::string RunFailedMessage(std::size_t count, const std::vector<std::string>& names);
 
 // The limit message for `limit` bytes.
 std::string TooLongMessage(std::size_t limit);

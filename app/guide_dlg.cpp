@@ -33,14 +33,15 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   XRCCTRL(*this, "guide_disclaimer", wxStaticText)->SetLabelText(FromUtf8(window_text::kGuideDisclaimer));
   XRCCTRL(*this, "guide_list_label", wxStaticText)->SetLabelText(FromUtf8(window_text::kGuideListLabel));
   FindWindow(wxID_OK)->SetLabel(FromUtf8(window_text::kGuideOk));
-  XRCCTRL(*this, "guide_icon", wxStaticBitmap)->SetBitmap(wxBitmapBundle::FromSVG(pictures::kIconSvg, wxSize(32, 32)));
   FitTemplate(this, wxSize(235, 217));
+  ShowPictureInBox(XRCCTRL(*this, "guide_icon", wxStaticBitmap), pictures::kIconSvg, wxSize(32, 32));
   // The list is labelled by the line above it, and nothing else by anything.
-  RealizeTabOrder();  // see CConvertDlg::SetAccessibleNames
-  m_dirtyTabOrder = false;
+  PageOf(this)->SettleTabOrder();  // see CConvertDlg::SetAccessibleNames
   ForgetGuessedLabels(this);
   LabelBy(FindWindow(1003), FindWindow(XRCID("guide_list_label")));
   NameFor(FindWindow(XRCID("guide_icon")), window_text::kBannerPicture);
+  // Read as a dialog: its version line and the maker's notice are heard too.
+  AnnounceAsDialog(this);
 
   wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, wxID_HELP);
   SetAcceleratorTable(wxAcceleratorTable(1, &help));
@@ -49,6 +50,7 @@ CGuideDlg::CGuideDlg(wxWindow* parent) {
   m_lines->Clear();
   for (const std::string_view line : window_text::kGuideLines) m_lines->Append(FromUtf8(line));
   PlaceCursorWithoutSelecting(m_lines);
+  MarkTextsJapanese(this);
   // The focus starts on OK, not in the list.
   FindWindow(wxID_OK)->SetFocus();
   CentreOnParent();

@@ -43,6 +43,8 @@ void ListBoxFileList::Select(long index) {
   Flush();
   if (index >= 0 && static_cast<std::size_t>(index) < m_names.size()) {
     m_box->SetSelection(static_cast<int>(index));
+    // Enter then opens the entry selected, and the arrow keys go on from it.
+    MoveCursorTo(m_box, static_cast<int>(index));
   } else {
     m_box->SetSelection(wxNOT_FOUND);
   }

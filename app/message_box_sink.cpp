@@ -3,16 +3,20 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/convert_dlg_logic.h"
 #include "app/legacy_text.h"
+#include "app/window_access.h"
 #include "app/window_texts.h"
 
 namespace zormin {
@@ -32,6 +36,7 @@ wxString ProgressText(std::size_t index, std::size_t total, std::string_view nam
 }  // namespace
 
 wxString MessageCaption() { return wxTheApp != nullptr ? wxTheApp->GetAppName() : wxString("zormin"); }
+
 
 namespace {
 
@@ -88,6 +93,9 @@ CMessageBox::CMessageBox(wxWindow* owner, const wxString& text, MessageButtons b
     auto* stop = new wxButton(this, wxID_ABORT, wxString::FromUTF8(window_text::kStopRun.data(), window_text::kStopRun.size()));
     stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); });
     buttonRow->Insert(0, stop, wxSizerFlags().Border(wxRIGHT, 8));
+    // Escape and the close box stop the run, as they do in its progress
+    // dialog; Enter goes on.
+    SetEscapeId(wxID_ABORT);
   }
   column->Add(buttonRow, wxSizerFlags().Right().Border(wxALL, 8));
   SetSizerAndFit(column);
@@ -98,6 +106,12 @@ CMessageBox::CMessageBox(wxWindow* owner, const wxString& text, MessageButtons b
     SetEscapeId(wxID_NO);
     if (auto* yes = dynamic_cast<wxButton*>(FindWindow(wxID_YES))) yes->SetDefault();
   }
+  // The text labels nothing (wx would tie it to the button after it): a
+  // screen reader reads it as the alert's.
+  RealizeTabOrder();
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  MarkTextsJapanese(this);
   // An alert is read out at once: its caption, then its text.
   AtkObject* accessible = gtk_widget_get_accessible(GetHandle());
   atk_object_set_role(accessible, ATK_ROLE_ALERT);
@@ -118,6 +132,7 @@ MessageAnswer MessageBoxSink::ShowMessage(std::string_view text, MessageButtons 
     shown.replace(at, m_file.size(), ReadableName(m_file));
   }
   CMessageBox box(m_owner, wxString::FromUTF8(shown), buttons, icon, m_offerStop);
+  PlaceClearOf(&box, m_keepClear);
   const int answer = box.ShowModal();
   m_stopPressed = answer == wxID_ABORT;
   switch (answer) {
@@ -125,6 +140,43 @@ MessageAnswer MessageBoxSink::ShowMessage(std::string_view text, MessageButtons 
     case wxID_NO: return MessageAnswer::No;
     default: return MessageAnswer::Ok;
   }
+}
+
+void PlaceClearOf(wxWindow* box, const wxWindow* other) {
+  if (other == nullptr || !other->IsShown()) return;
+  const wxRect keep = other->GetScreenRect();
+  const wxSize size = box->GetSize();
+  const int display = wxDisplay::GetFromWindow(other);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const int gap = box->FromDIP(8);
+  const int x = std::max(area.x, std::min(keep.x + (keep.width - size.x) / 2, area.GetRight() + 1 - size.x));
+  const int below = keep.GetBottom() + 1 + gap, above = keep.y - gap - size.y;
+  if (below + size.y <= area.GetBottom() + 1) {
+    box->Move(x, below);
+  } else if (above >= area.y) {
+    box->Move(x, above);
+  }
+}
+
+RunProgressDialog::RunProgressDialog(wxWindow* owner, const wxString& text, int range) {
+  // Its controls take the window's face as they are made.
+  if (owner != nullptr) SetFont(owner->GetFont());
+  Create(MessageCaption(), text, range, owner, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+  // The bar is named, and labelled by the line over it, which says which
+  // file it has come to; nothing else is labelled (wx would tie the line to
+  // the button).
+  RealizeTabOrder();
+  m_dirtyTabOrder = false;
+  ForgetGuessedLabels(this);
+  wxWindow *bar = nullptr, *line = nullptr;
+  for (wxWindow* control : GetChildren()) {
+    if (control->IsKindOf(wxCLASSINFO(wxGauge)) && bar == nullptr) bar = control;
+    if (control->IsKindOf(wxCLASSINFO(wxStaticText)) && line == nullptr) line = control;
+  }
+  if (bar != nullptr && line != nullptr) LabelBy(bar, line);
+  if (bar != nullptr) NameFor(bar, window_text::kProgressName);
+  AnnounceAsDialog(this);
+  MarkTextsJapanese(this);
 }
 
 RunProgressSink::~RunProgressSink() = default;
@@ -153,11 +205,26 @@ MessageAnswer RunProgressSink::ShowMessage(std::string_view text, MessageButtons
                            MessageButtons::Ok, MessageIcon::Error);
     return quiet;
   }
+  // A failure about a file says which; in a run over the list it is
+  // counted for the run's last word.
+  std::string shown(text);
+  const bool failure = buttons == MessageButtons::Ok && !m_file.empty();
+  if (failure) {
+    shown = WithFailedFile(text, ReadableName(m_file));
+    if (m_total > 0 && m_file != m_lastFailed) {
+      m_lastFailed = m_file;
+      if (++m_failures <= kNamedFailures) m_failedNames.push_back(ReadableName(m_file));
+    }
+  }
   auto* boxes = dynamic_cast<MessageBoxSink*>(&m_messages);
-  if (boxes != nullptr) boxes->OfferStop(inRun && buttons == MessageButtons::Ok);
-  const MessageAnswer answer = m_messages.ShowMessage(text, buttons, icon);
+  if (boxes != nullptr) {
+    boxes->OfferStop(inRun && buttons == MessageButtons::Ok);
+    boxes->KeepClearOf(m_progress.get());
+  }
+  const MessageAnswer answer = m_messages.ShowMessage(shown, buttons, icon);
   if (boxes != nullptr) {
     boxes->OfferStop(false);
+    boxes->KeepClearOf(nullptr);
     if (inRun && boxes->StopPressed()) m_stop = true;
   }
   return answer;
@@ -165,6 +232,8 @@ MessageAnswer RunProgressSink::ShowMessage(std::string_view text, MessageButtons
 
 void RunProgressSink::BeginFile(std::string_view name) {
   if (name.empty()) m_progress.reset();
+  m_file = name;
+  if (!name.empty()) m_handled = true;
   m_messages.BeginFile(name);
 }
 
@@ -186,8 +255,7 @@ bool RunProgressSink::ContinueRun(std::size_t index, std::size_t total, std::str
   const int range = static_cast<int>(std::min<std::size_t>(total, 1'000'000'000));
   const int value = static_cast<int>(std::min<std::size_t>(index, static_cast<std::size_t>(range)));
   if (!m_progress) {
-    m_progress = std::make_unique<wxProgressDialog>(MessageCaption(), ProgressText(index, total, name), range, m_owner,
-                                                    wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+    m_progress = std::make_unique<RunProgressDialog>(m_owner, ProgressText(index, total, name), range);
   }
   if (!m_progress->Update(value, ProgressText(index, total, name))) return stopHere();
   return true;
@@ -196,10 +264,14 @@ bool RunProgressSink::ContinueRun(std::size_t index, std::size_t total, std::str
 void RunProgressSink::Finish() {
   m_progress.reset();
   m_busy.reset();
-  if (!m_stopped || m_told) return;
+  if (m_told) return;
+  std::string message;
+  if (m_stopped) message = RunStoppedMessage(m_done, m_total);
+  if (m_failures > 0) message += (message.empty() ? "" : "\n") + RunFailedMessage(m_failures, m_failedNames);
+  if (message.empty()) return;
   m_told = true;
   m_messages.BeginFile({});
-  m_messages.ShowMessage(RunStoppedMessage(m_done, m_total), MessageButtons::Ok, MessageIcon::Exclamation);
+  m_messages.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 }  // namespace zormin

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/message.h"
 
@@ -38,39 +39,65 @@ class CMessageBox : public wxDialog {
   wxDECLARE_CLASS(CMessageBox);
 };
 
+// The progress of a run over many files, in the face of the window it
+// belongs to, its bar named and labelled by the line that says which file
+// the run has come to.
+class RunProgressDialog : public wxGenericProgressDialog {
+ public:
+  RunProgressDialog(wxWindow* owner, const wxString& text, int range);
+};
+
 class MessageBoxSink : public MessageSink {
  public:
   explicit MessageBoxSink(wxWindow* owner) : m_owner(owner) {}
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
   void BeginFile(std::string_view name) override { m_file = name; }
 
-  // While set, an OK box offers to stop the run; StopPressed says whether
-  // the last box was answered so.
+  // While set, an OK box offers to stop the run (its stop button, Escape
+  // and the close box); StopPressed says whether the last box was answered
+  // so.
   void OfferStop(bool offer) { m_offerStop = offer; }
   bool StopPressed() const { return m_stopPressed; }
+  // While set (and shown), the boxes are placed where they leave `window`
+  // (a run's progress) to be read.
+  void KeepClearOf(wxWindow* window) { m_keepClear = window; }
 
  private:
   wxWindow* m_owner;
   std::string m_file;  // the file the next messages are about, which they may name
   bool m_offerStop = false;
   bool m_stopPressed = false;
+  wxWindow* m_keepClear = nullptr;
 };
+
+// Moves `box` (not yet shown) where it does not cover `other`: under it, or
+// else above it, within the work area of its screen. Where neither way fits,
+// it stays where it is.
+void PlaceClearOf(wxWindow* box, const wxWindow* other);
 
 // For the length of one run: messages go on to `messages`; a run over more
 // than kProgressFrom files shows a progress dialog whose cancel stops the
 // run before the next file, and the busy cursor shows while files are done.
-// A failure message in such a run offers to stop it too. When the folder
-// `folder` (bytes) has gone, the run stops with one message that says so.
+// A failure message names the file it is about on a line of its own, and in
+// such a run offers to stop it too, and leaves the progress to be read. A
+// run over the listed files that met failures ends with one message that
+// counts them. When the folder `folder` (bytes) has gone, the run stops with
+// one message that says so.
 class RunProgressSink : public MessageSink {
  public:
   static constexpr std::size_t kProgressFrom = 5;
+  // How many of the files that failed the run's last message names.
+  static constexpr std::size_t kNamedFailures = 3;
 
   RunProgressSink(wxWindow* owner, MessageSink& messages, std::string folder)
       : m_owner(owner), m_messages(messages), m_folder(std::move(folder)) {}
   ~RunProgressSink() override;
-  // After the run: a run that was stopped says how far it got (unless the
-  // folder's going said so already).
+  // After the run: a run that was stopped says how far it got, and one that
+  // met failures how many and which (unless the folder's going said it all
+  // already), in one message.
   void Finish();
+  // Whether the run came to any file at all.
+  bool HandledFiles() const { return m_handled; }
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
   // A message about no file in particular follows the run's last file: the
   // progress goes before it is shown.
@@ -83,9 +110,14 @@ class RunProgressSink : public MessageSink {
   wxWindow* m_owner;
   MessageSink& m_messages;
   std::string m_folder;
-  std::unique_ptr<wxProgressDialog> m_progress;
+  std::unique_ptr<RunProgressDialog> m_progress;
   std::optional<wxBusyCursor> m_busy;
   std::size_t m_index = 0, m_total = 0;  // the file in hand, of how many
+  std::string m_file;        // the file the messages are about, or empty
+  bool m_handled = false;    // some file was begun
+  std::size_t m_failures = 0;
+  std::string m_lastFailed;  // the file of the last failure counted
+  std::vector<std::string> m_failedNames;  // the first few, readable
   bool m_stop = false;       // stop before the next file
   bool m_stopped = false;    // a run was stopped, after m_done files
   bool m_told = false;       // and the user was told so

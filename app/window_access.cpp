@@ -48,8 +48,10 @@ void ForgetIn(GtkWidget* widget) {
 
 void ForgetGuessedLabels(wxWindow* window) {
   for (wxWindow* control : window->GetChildren()) {
+    if (control->IsTopLevel()) continue;
     if (GtkWidget* widget = control->GetHandle()) ForgetIn(widget);
     if (GtkWidget* inner = Reached(control); inner != nullptr && inner != control->GetHandle()) ForgetIn(inner);
+    ForgetGuessedLabels(control);
   }
 }
 
@@ -73,6 +75,26 @@ void NameFor(wxWindow* control, std::string_view name) {
   GtkWidget* widget = Reached(control);
   if (widget == nullptr) return;
   atk_object_set_name(gtk_widget_get_accessible(widget), std::string(name).c_str());
+}
+
+namespace {
+
+// A list's rows take it from their view's context too. (Not from their text
+// renderer's "language": GTK 3 releases that as if it were an object when
+// the renderer goes, and crashes.)
+void MarkJapanese(GtkWidget* widget, gpointer language) {
+  pango_context_set_language(gtk_widget_get_pango_context(widget), static_cast<PangoLanguage*>(language));
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), MarkJapanese, language);
+}
+
+}  // namespace
+
+void MarkTextsJapanese(wxWindow* window) {
+  if (GtkWidget* widget = window->GetHandle()) MarkJapanese(widget, pango_language_from_string("ja-jp"));
+}
+
+void AnnounceAsDialog(wxWindow* window) {
+  if (GtkWidget* widget = window->GetHandle()) atk_object_set_role(gtk_widget_get_accessible(widget), ATK_ROLE_DIALOG);
 }
 
 }  // namespace zormin

@@ -35,6 +35,9 @@ inline constexpr std::string_view kNamesLower = "名前小文字";
 inline constexpr std::string_view kOpenByAssociation = "ﾌｧｲﾙ名ﾀﾞﾌﾞﾙｸﾘｯｸ時、関連付けにてﾌｧｲﾙを開く";
 // The version item of the window's menu (string 101).
 inline constexpr std::string_view kVersionItem = "ZORMIN のﾊﾞｰｼﾞｮﾝ情報(&A)...";
+// The file list's menu item that opens the selected file, as a double click
+// does.
+inline constexpr std::string_view kOpenItem = "開く(&O)";
 
 // The items of the file-type list, in this order.
 inline constexpr std::array<std::string_view, 5> kFileTypes = {"*.htm", "*.html", "*.cgi", "*.pl", "*.*"};
@@ -55,6 +58,13 @@ inline constexpr std::string_view kRunStopped = "%1 / %2 ファイルを処理�
 inline constexpr std::string_view kFolderGone = "選択フォルダが見つかりません。";
 // The button of a failure message in a long run that stops the rest of it.
 inline constexpr std::string_view kStopRun = "中止(&S)";
+// The file a failure message is about, on the line under it: "%1" its name.
+inline constexpr std::string_view kFailedFile = "[ %1 ]";
+// The end of a run over many files in which some could not be done: "%1"
+// how many; the first few follow, each on a line of its own, then the line
+// of the rest ("%1" how many more).
+inline constexpr std::string_view kRunFailed = "%1 ファイルを処理できませんでした。";
+inline constexpr std::string_view kRunFailedMore = "ほか %1 ファイル";
 
 // The names a screen reader says for the pictures: the message boxes' icons,
 // the main window's banner and illustration, the guide window's icon.
@@ -65,6 +75,8 @@ inline constexpr std::string_view kBannerPicture = "ソルナ";
 inline constexpr std::string_view kIllustrationPicture = "ここで整形";
 // What "▼" does, as a screen reader says it.
 inline constexpr std::string_view kBrowseName = "フォルダを選択";
+// The bar of a run's progress, as a screen reader names it.
+inline constexpr std::string_view kProgressName = "進行状況";
 
 // The guide window (template 100).
 inline constexpr std::string_view kGuideCaption = "ソルナ説明書＆ﾊﾞｰｼﾞｮﾝ情報";

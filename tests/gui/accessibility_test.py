@@ -2,8 +2,9 @@
 """The windows as a screen reader reads them, through the accessibility bus.
 
 Starts the program (argument 1) on a folder of its own, reads every control's
-kind, name and label relations, opens a message box and the guide window
-through the controls' own actions, and checks what a screen reader would say.
+kind, name, label relations and language, opens a message box, the guide
+window and a run with failures from the keyboard, and checks what a screen
+reader would say.
 Run on a display, inside a session bus (dbus-run-session). Exits 77 (skipped)
 when the accessibility layer cannot be used here.
 """
@@ -39,6 +40,41 @@ def relations(node):
             name = "labelled by" if kind == pyatspi.RELATION_LABELLED_BY else "label for"
             found[name] = sorted(relation.getTarget(i).name for i in range(relation.getNTargets()))
     return found
+
+
+def language(node):
+    """The language a text is said to be in, or None for a node without text."""
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    attributes = text.getDefaultAttributeSet()
+    if isinstance(attributes, dict):
+        return attributes.get("language")
+    for attribute in attributes:
+        name, _, value = attribute.partition(":")
+        if name == "language":
+            return value
+    return None
+
+
+def check_languages(what, root):
+    """Every label is Japanese, as the texts are, whatever the locale."""
+    for node in nodes(root):
+        if node.getRole() == pyatspi.ROLE_LABEL:
+            check("language of %s %r in %s" % (node.getRoleName(), node.name, what), language(node), "ja-jp")
+
+
+def extents(node):
+    return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def overlap(a, b):
+    return a.x < b.x + b.width and b.x < a.x + a.width and a.y < b.y + b.height and b.y < a.y + a.height
+
+
+def labels(root):
+    return [n.name for n in nodes(root) if n.getRole() == pyatspi.ROLE_LABEL]
 
 
 def nodes(node):
@@ -110,6 +146,9 @@ def main():
     folder = os.path.join(work, "my_web_dir")
     os.mkdir(folder)
     open(os.path.join(folder, "top_page.htm"), "w").close()
+    for i in range(7):
+        with open(os.path.join(folder, "f%d.htm" % i), "w") as page:
+            page.write("<P>x</P>\n")
     with open(os.path.join(work, "ZORMIN.INI"), "w") as settings:
         settings.write(folder + "\r\n")
     environment = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work, XDG_DATA_HOME=work,
@@ -158,6 +197,7 @@ def main():
         # Underscores are part of the names shown.
         if find(main_window, pyatspi.ROLE_TABLE_CELL, "top_page.htm") is None:
             failures.append("the list does not show top_page.htm")
+        check_languages("the main window", main_window)
 
         # A message box is an alert, read with its picture and its text: with
         # no file selected, a run says so.
@@ -170,13 +210,20 @@ def main():
         check("picture of a message box", [n.name for n in nodes(alert) if n.getRole() == pyatspi.ROLE_ICON], ["警告"])
         check("buttons of a message box",
               [n.name for n in nodes(alert) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON], ["OK(O)"])
+        check("relations in a message box", [relations(n) for n in nodes(alert) if relations(n)], [])
+        check_languages("a message box", alert)
         press_key(alert, pyatspi.ROLE_PUSH_BUTTON, "OK(O)", "Return")
         wait_for(lambda: None if window(app, pyatspi.ROLE_ALERT) else True, "the message box closing")
 
-        # The guide window: its list labelled by the line above it, nothing
-        # else labelled.
+        # The guide window is a dialog, whose texts that label nothing are
+        # read with it: the version line and the maker's notice. Its list is
+        # labelled by the line above it, nothing else is labelled.
         press_key(main_window, pyatspi.ROLE_PUSH_BUTTON, "説明書(H)", "Return")
-        guide = wait_for(lambda: window(app, pyatspi.ROLE_FRAME, "ソルナ説明書＆ﾊﾞｰｼﾞｮﾝ情報"), "the guide window")
+        guide = wait_for(lambda: window(app, pyatspi.ROLE_DIALOG, "ソルナ説明書＆ﾊﾞｰｼﾞｮﾝ情報"), "the guide window")
+        for line in ("ソルナ\u3000 Version 1.2", "(C) Velsk工房"):
+            if find(guide, pyatspi.ROLE_LABEL, line) is None:
+                failures.append("the guide has no label %r" % line)
+        check_languages("the guide", guide)
         for node in nodes(guide):
             want = {}
             if node.getRole() == pyatspi.ROLE_TABLE:
@@ -187,6 +234,45 @@ def main():
         if find(guide, pyatspi.ROLE_ICON, "ソルナ") is None:
             failures.append("the guide's icon has no name")
         press_key(guide, pyatspi.ROLE_PUSH_BUTTON, "OK", "Return")
+        wait_for(lambda: None if window(app, pyatspi.ROLE_DIALOG) else True, "the guide closing")
+
+        # A run over all files, two of which went after they were listed:
+        # each failure is an alert that names its file, read whole, placed
+        # clear of the run's progress, whose bar is named and labelled by the
+        # line that names the file; the run ends with one alert that counts
+        # the failures, and the list no longer shows the files.
+        for name in ("f1.htm", "f3.htm"):
+            os.remove(os.path.join(folder, name))
+        press_key(main_window, pyatspi.ROLE_RADIO_BUTTON, "全てのファイル変換", "space")
+        press_key(main_window, pyatspi.ROLE_PUSH_BUTTON, "変換開始(R)", "Return")
+        for name in ("f1.htm", "f3.htm"):
+            text = "ファイルが選択されていません。\n[ %s ]" % name
+            alert = wait_for(lambda: next((w for w in app if w is not None and w.getRole() == pyatspi.ROLE_ALERT
+                                           and labels(w) == [text]), None), "the failure of " + name)
+            check("description of the failure of " + name, alert.description, text)
+            check("relations in the failure of " + name, [relations(n) for n in nodes(alert) if relations(n)], [])
+            progress = window(app, pyatspi.ROLE_DIALOG, "zormin")
+            if progress is None:
+                failures.append("no progress while %s failed" % name)
+                continue
+            bar = next((n for n in nodes(progress) if n.getRole() == pyatspi.ROLE_PROGRESS_BAR), None)
+            line = next((n for n in nodes(progress) if n.getRole() == pyatspi.ROLE_LABEL), None)
+            check("name of the progress bar", bar.name if bar else None, "進行状況")
+            check("progress line", line.name.split("\n")[1] if line and "\n" in line.name else None, name)
+            check("relations of the progress bar", relations(bar), {"labelled by": [line.name]})
+            check("relations of the progress line", relations(line), {"label for": ["進行状況"]})
+            check_languages("the progress", progress)
+            if overlap(extents(alert), extents(progress)):
+                failures.append("the failure of %s covers the progress" % name)
+            press_key(alert, pyatspi.ROLE_PUSH_BUTTON, "OK(O)", "Return")
+        closing = "2 ファイルを処理できませんでした。\n[ f1.htm ]\n[ f3.htm ]"
+        alert = wait_for(lambda: next((w for w in app if w is not None and w.getRole() == pyatspi.ROLE_ALERT
+                                       and labels(w) == [closing]), None), "the run's last message")
+        press_key(alert, pyatspi.ROLE_PUSH_BUTTON, "OK(O)", "Return")
+        wait_for(lambda: None if window(app, pyatspi.ROLE_ALERT) else True, "the last message closing")
+        listed = wait_for(lambda: (lambda cells: cells if "f1.htm" not in cells else None)(
+            [n.name for n in nodes(main_window) if n.getRole() == pyatspi.ROLE_TABLE_CELL]), "the list read again")
+        check("the list after the run", listed, ["f0.htm", "f2.htm", "f4.htm", "f5.htm", "f6.htm", "top_page.htm"])
     finally:
         process.terminate()
         process.wait(10)

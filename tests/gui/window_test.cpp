@@ -7,11 +7,13 @@
 #include <pango/pangofc-font.h>
 #include <wx/app.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/progdlg.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
@@ -25,12 +27,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "app/convert_dlg.h"
 #include "app/guide_dlg.h"
 #include "app/message_box_sink.h"
+#include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "core/texts.h"
 #include "gui_environment.h"
@@ -64,6 +68,9 @@ class ExpectGuide : public wxExpectModalBase<CGuideDlg, ExpectGuide> {
  private:
   std::function<void(CGuideDlg*)> m_look;
 };
+
+// The controls of a window made from a template: those on its page.
+const wxWindowList& Controls(wxWindow* dlg) { return PageOf(dlg)->GetChildren(); }
 
 std::vector<std::string> Lines(const wxListBox* box) {
   std::vector<std::string> lines;
@@ -153,7 +160,7 @@ class WindowTest : public testing::WindowFolderTest {
   int FocusedId() {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
     if (focus == nullptr || !gtk_widget_is_sensitive(focus) || !gtk_widget_is_visible(focus)) return wxID_NONE;
-    for (wxWindow* control : window->GetChildren()) {
+    for (wxWindow* control : Controls(window.get())) {
       GtkWidget* handle = control->GetHandle();
       if (focus == handle || gtk_widget_is_ancestor(focus, handle)) return control->GetId();
     }
@@ -336,6 +343,8 @@ struct SeenMessage {
   bool picture = false;
   AtkRole role{};
   std::vector<std::string> buttons;
+  int escape = wxID_NONE;  // the answer of Escape and the close box
+  wxRect at, progress;     // where it was placed, and the run's progress then
 };
 class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
  public:
@@ -353,6 +362,13 @@ class ExpectMessage : public wxExpectModalBase<CMessageBox, ExpectMessage> {
       if (wxWindow* button = box->FindWindow(id)) m_seen->buttons.push_back(U(button->GetLabel()));
     }
     m_seen->role = atk_object_get_role(gtk_widget_get_accessible(box->GetHandle()));
+    m_seen->escape = box->GetEscapeId();
+    m_seen->at = box->GetScreenRect();
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (dynamic_cast<wxGenericProgressDialog*>(window) != nullptr && window->IsShown()) {
+        m_seen->progress = window->GetScreenRect();
+      }
+    }
     return m_press;
   }
 
@@ -453,8 +469,9 @@ TEST_F(WindowTest, ARunWhoseFolderHasGoneStopsWithOneMessage) {
   }
 }
 
-// A failure message in a long run offers to stop it: one press, and the run
-// says how far it got.
+// A failure message in a long run names its file, leaves the progress to be
+// read, and offers to stop the run (its button, Escape, the close box): one
+// press, and the run says how far it got and what failed.
 TEST_F(WindowTest, AFailureInALongRunOffersToStopIt) {
   for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
   Open(web);
@@ -463,10 +480,104 @@ TEST_F(WindowTest, AFailureInALongRunOffersToStopIt) {
   Check(1008);
   SeenMessage failure, stopped;
   wxTEST_DIALOG(Click(1001), ExpectMessage(wxID_ABORT, failure), ExpectMessage(wxID_OK, stopped));
-  EXPECT_EQ(U(failure.message), "ファイルが選択されていません。");
+  EXPECT_EQ(U(failure.message), "ファイルが選択されていません。\n[ f0.htm ]");
   EXPECT_EQ(failure.buttons, (std::vector<std::string>{"OK (&O)", "中止(&S)"}));
-  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。");
+  EXPECT_EQ(failure.escape, wxID_ABORT);
+  ASSERT_FALSE(failure.progress.IsEmpty());
+  EXPECT_FALSE(failure.at.Intersects(failure.progress));
+  EXPECT_EQ(U(stopped.message), "1 / 8 ファイルを処理したところで中止しました。\n1 ファイルを処理できませんでした。\n[ f0.htm ]");
   EXPECT_EQ(ShownProgress(), nullptr);
+  // The list shows what is left.
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+}
+
+// Each failure names its file on a line of its own; a run over the list
+// that met failures, every one of them answered, ends with one message that
+// counts them and names the first few; the list then shows what is there.
+TEST_F(WindowTest, ARunWithFailuresEndsWithOneMessageThatCountsThem) {
+  const auto failed = [](const std::string& name) { return Ok("ファイルが選択されていません。\n[ " + name + " ]"); };
+  struct Row {
+    const char* what;
+    int files;
+    std::vector<int> gone;
+    bool selectedOnly;
+    Messages messages;
+    std::vector<bool> progressAtMessage;
+  };
+  const Row rows[] = {
+      {"the selected file", 2, {0}, true, {failed("f0.htm")}, {false}},
+      {"two of three",
+       3,
+       {0, 2},
+       false,
+       {failed("f0.htm"), failed("f2.htm"), Ok("2 ファイルを処理できませんでした。\n[ f0.htm ]\n[ f2.htm ]")},
+       {false, false, false}},
+      {"five of eight, with progress",
+       8,
+       {0, 2, 4, 5, 6},
+       false,
+       {failed("f0.htm"), failed("f2.htm"), failed("f4.htm"), failed("f5.htm"), failed("f6.htm"),
+        Ok("5 ファイルを処理できませんでした。\n[ f0.htm ]\n[ f2.htm ]\n[ f4.htm ]\nほか 2 ファイル")},
+       {true, true, true, true, true, false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> left;
+    for (int i = 0; i < row.files; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+    Open(web);
+    for (int i = 0; i < row.files; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".htm";
+      if (std::find(row.gone.begin(), row.gone.end(), i) != row.gone.end()) {
+        fs::remove(dir() / "web" / name);
+      } else {
+        left.push_back(name);
+      }
+    }
+    ProgressWatch watch;
+    window->SetMessageSink(&watch);
+    Check(row.selectedOnly ? 1007 : 1008);
+    Click(1001);
+    EXPECT_EQ(watch.messages, row.messages);
+    EXPECT_EQ(watch.atMessage, row.progressAtMessage);
+    EXPECT_EQ(Shown(), left);
+    if (!row.selectedOnly) {
+      for (const std::string& name : left) EXPECT_EQ(Read(name), "<P>x</P>\r\n") << name;
+    }
+    window.reset();
+    for (const std::string& name : left) fs::remove(dir() / "web" / name);
+  }
+}
+
+// A subfolder name that is refused leaves the focus on its box, its text
+// selected, to be mended.
+TEST_F(WindowTest, ARefusedSubFolderNameKeepsTheFocusOnItsBox) {
+  Touch("a.htm");
+  Open(web);
+  Check(1011);
+  Control<wxTextCtrl>(1009)->ChangeValue("a/b");
+  window->Show();
+  window->FindWindow(1001)->SetFocus();
+  Click(1001);
+  EXPECT_EQ(sink.messages, Messages{Ok(window_text::kSubFolderNotOneFolder)});
+  EXPECT_EQ(FocusedId(), 1009);
+  long from = 0, to = 0;
+  Control<wxTextCtrl>(1009)->GetSelection(&from, &to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 3);
+  window->Hide();
+}
+
+// A run refreshes the list: the entry selected stays selected.
+TEST_F(WindowTest, ARunKeepsTheSelectedEntrySelected) {
+  Touch("a.htm");
+  Touch("b.htm");
+  Open(web);
+  List()->SetSelection(1);
+  Touch("0.htm");  // comes first once the list is read again
+  Click(1001);
+  EXPECT_EQ(sink.messages, Messages{Ok(text::kSelectedConvertedUpper)});
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"0.htm", "a.htm", "b.htm"}));
+  EXPECT_EQ(List()->GetSelection(), 2);
 }
 
 // A subfolder that cannot be made is one message for the whole run, not one
@@ -553,9 +664,11 @@ TEST_F(WindowTest, TheFocusStartsOnTheExitButtonAndTabWalksTheTabStops) {
   window->Hide();
 }
 
-// Enter on each control: a push button presses itself; anywhere else Enter
-// presses the exit button, which closes the window. (On the file-type list
-// Enter opens the list, as GTK's drop-down lists do.)
+// Enter on each control: a push button presses itself; in the file list
+// Enter opens the entry under the cursor; on a radio button or the check box
+// it does what Space does; only in an edit box does it press the exit
+// button, which closes the window. (On the file-type list Enter opens the
+// list, as GTK's drop-down lists do.)
 TEST_F(WindowTest, EnterOnEachControl) {
   Touch("a.htm");
   struct Row {
@@ -564,10 +677,11 @@ TEST_F(WindowTest, EnterOnEachControl) {
     const char* effect;   // what else is seen
   };
   const Row rows[] = {
-      {wxID_OK, wxID_OK, ""},        {wxID_HELP, wxID_ABORT, "guide"},   {1000, wxID_OK, ""},
-      {1001, wxID_ABORT, "message"}, {1002, wxID_ABORT, "chooser"},     {1003, wxID_OK, ""},
-      {1005, wxID_OK, ""},           {1008, wxID_OK, ""},               {1011, wxID_OK, ""},
-      {1009, wxID_OK, ""},           {1012, wxID_ABORT, "home page"},   {1016, wxID_OK, ""},
+      {wxID_OK, wxID_OK, ""},        {wxID_HELP, wxID_ABORT, "guide"},    {1000, wxID_OK, ""},
+      {1001, wxID_ABORT, "message"}, {1002, wxID_ABORT, "chooser"},      {1003, wxID_ABORT, "opened"},
+      {1005, wxID_ABORT, ""},        {1006, wxID_ABORT, "checked"},      {1008, wxID_ABORT, ""},
+      {1010, wxID_ABORT, "checked"}, {1011, wxID_ABORT, ""},             {1009, wxID_OK, ""},
+      {1012, wxID_ABORT, "home page"}, {1016, wxID_ABORT, "checked"},
       {1014, wxID_ABORT, "renamed"},  // last: the file keeps its new name
   };
   for (const Row& row : rows) {
@@ -602,8 +716,23 @@ TEST_F(WindowTest, EnterOnEachControl) {
     EXPECT_EQ(guide, effect == "guide");
     EXPECT_EQ(chooserOpenedOn.has_value(), effect == "chooser");
     EXPECT_EQ(!sink.messages.empty(), effect == "message");
-    EXPECT_EQ(!testing::TakeLaunch(effect == "home page" ? 5000 : 0).empty(), effect == "home page");
+    const bool launches = effect == "home page" || effect == "opened";
+    const std::vector<std::string> launched = testing::TakeLaunch(launches ? 5000 : 0);
+    EXPECT_EQ(!launched.empty(), launches);
+    if (effect == "opened") {
+      EXPECT_EQ(launched, (std::vector<std::string>{"text", web + "/a.htm"}));
+    }
     EXPECT_EQ(Shown() == std::vector<std::string>{"A.HTM"}, effect == "renamed");
+    if (effect == "checked") {
+      wxWindow* control = window->FindWindow(row.id);
+      auto* radio = dynamic_cast<wxRadioButton*>(control);
+      EXPECT_TRUE(radio != nullptr ? radio->GetValue() : Control<wxCheckBox>(row.id)->GetValue());
+    }
+    // The radio button's own action ran: overwrite output leaves the
+    // subfolder box off.
+    if (row.id == 1010) {
+      EXPECT_FALSE(window->FindWindow(1009)->IsEnabled());
+    }
     sink.messages.clear();
     window.reset();
   }
@@ -664,15 +793,19 @@ std::pair<std::string, double> FontFileOf(GtkWidget* widget) {
   return {file, points};
 }
 
-// Both windows draw every text in the proportional IPA face at 9 points,
-// whatever the language of the environment: the fixed-pitch face of the
-// same family draws no underscores.
+// Both windows, a message box and a run's progress draw every text in the
+// proportional IPA face at 9 points, whatever the language of the
+// environment: the fixed-pitch face of the same family draws no underscores.
 TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
-  Open(std::nullopt);
+  for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm");
+  Open(web);
   window->Show();
-  const auto look = [](wxWindow* dlg) {
+  int looked = 0;
+  const auto look = [&](const char* what, const wxWindowList& controls) {
+    SCOPED_TRACE(what);
+    ++looked;
     for (int i = 0; i < 5; ++i) wxYield();  // styles are taken when the window is drawn
-    for (wxWindow* control : dlg->GetChildren()) {
+    for (wxWindow* control : controls) {
       SCOPED_TRACE(control->GetName().utf8_str().data());
       SCOPED_TRACE(control->GetId());
       const auto [file, points] = FontFileOf(control->GetHandle());
@@ -680,8 +813,25 @@ TEST_F(WindowTest, EveryControlDrawsInTheProportionalFace) {
       EXPECT_EQ(points, 9.0);
     }
   };
-  look(window.get());
-  wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) { look(guide); }));
+  look("main window", Controls(window.get()));
+  wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) { look("guide", Controls(guide)); }));
+  {
+    CMessageBox box(window.get(), "x", MessageButtons::YesNo, MessageIcon::Question);
+    box.Show();
+    look("message box", box.GetChildren());
+  }
+  struct LookAtProgress : ProgressWatch {
+    std::function<void(wxWindow*)> look;
+    bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override {
+      if (index == 3 && ShownProgress() != nullptr) look(ShownProgress());
+      return ProgressWatch::ContinueRun(index, total, name);
+    }
+  } watch;
+  watch.look = [&](wxWindow* progress) { look("progress", progress->GetChildren()); };
+  window->SetMessageSink(&watch);
+  Check(1008);
+  Click(1001);
+  EXPECT_EQ(looked, 4);
   window->Hide();
 }
 
@@ -696,7 +846,7 @@ void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pai
   };
   std::vector<Placed> placed;
   GtkWidget* top = dlg->GetHandle();
-  for (wxWindow* control : dlg->GetChildren()) {
+  for (wxWindow* control : Controls(dlg)) {
     GtkWidget* widget = control->GetHandle();
     SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
     GtkAllocation allocation;
@@ -728,7 +878,8 @@ void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pai
       GdkRectangle common;
       EXPECT_FALSE(gdk_rectangle_intersect(&a.box, &b.box, &common))
           << U(a.control->GetLabel()) << " (" << a.control->GetId() << ") overlaps " << U(b.control->GetLabel())
-          << " (" << b.control->GetId() << ")";
+          << " (" << b.control->GetId() << "): " << a.box.x << "," << a.box.y << " " << a.box.width << "x"
+          << a.box.height << " and " << b.box.x << "," << b.box.y << " " << b.box.width << "x" << b.box.height;
     }
   }
   for (const auto& [id, box] : framed) {
@@ -739,30 +890,105 @@ void ExpectNothingClippedOrOverlapping(wxWindow* dlg, const std::vector<std::pai
   }
 }
 
-// At the desktop's default text size, at 1.5 times that, and in the dark
-// theme, both windows show every text whole.
-TEST_F(WindowTest, NoTextIsClippedAndNoControlOverlapsAnother) {
+// Whether `inner` lies wholly inside `outer`.
+bool Inside(const wxRect& inner, const wxRect& outer) { return outer.Contains(inner); }
+
+// Looks at a shown window made from a template: the window lies inside the
+// work area of its screen; where the template fits there, the window is the
+// template's size and does not scroll; every control lies on the page and is
+// no larger than the part of it shown, so that scrolling shows it whole; a
+// control that takes the focus is scrolled into view; each picture fills its
+// box one way.
+void ExpectEveryControlWithinReach(wxTopLevelWindow* dlg, bool scrolls, bool focusable) {
+  for (int i = 0; i < 10; ++i) wxYield();
+  TemplatePage* page = PageOf(dlg);
+  int display = wxDisplay::GetFromWindow(dlg);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+  EXPECT_TRUE(Inside(dlg->GetScreenRect(), area)) << "window at " << dlg->GetScreenRect().x << ","
+                                                  << dlg->GetScreenRect().y << " " << dlg->GetSize().x << "x"
+                                                  << dlg->GetSize().y << ", work area " << area.width << "x"
+                                                  << area.height;
+  EXPECT_EQ(page->Scrolls(), scrolls);
+  const wxSize shown = page->GetClientSize();
+  if (!scrolls) {
+    EXPECT_EQ(dlg->GetClientSize(), page->templateSize());
+    EXPECT_EQ(shown, page->templateSize());
+  }
+  EXPECT_GE(page->GetVirtualSize().x, page->templateSize().x);
+  EXPECT_GE(page->GetVirtualSize().y, page->templateSize().y);
+  page->Scroll(0, 0);
+  for (int i = 0; i < 5; ++i) wxYield();
+  const wxRect virtualArea(wxPoint(0, 0), page->templateSize());
+  for (wxWindow* control : page->GetChildren()) {
+    SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
+    const wxRect at(control->GetPosition(), control->GetSize());
+    EXPECT_TRUE(Inside(at, virtualArea)) << at.x << "," << at.y << " " << at.width << "x" << at.height;
+    EXPECT_LE(at.width, shown.x);
+    EXPECT_LE(at.height, shown.y);
+    if (auto* picture = dynamic_cast<wxStaticBitmap*>(control)) {
+      const wxSize box = picture->GetClientSize();
+      const wxSize drawn(picture->GetBitmap().GetLogicalWidth(), picture->GetBitmap().GetLogicalHeight());
+      EXPECT_LE(drawn.x, box.x);
+      EXPECT_LE(drawn.y, box.y);
+      EXPECT_TRUE(drawn.x >= box.x - 2 || drawn.y >= box.y - 2)
+          << "drawn " << drawn.x << "x" << drawn.y << " in a box of " << box.x << "x" << box.y;
+    }
+  }
+  if (!focusable) return;
+  // The focus reaches every control the keyboard can reach and shows it.
+  GtkWidget* view = page->GetHandle();
+  for (wxWindow* control : page->GetChildren()) {
+    if (!control->IsEnabled() || !control->AcceptsFocusFromKeyboard()) continue;
+    SCOPED_TRACE(U(control->GetLabel()) + " / " + std::to_string(control->GetId()));
+    control->SetFocus();
+    for (int i = 0; i < 10; ++i) wxYield();
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(control->GetHandle(), view, 0, 0, &x, &y));
+    const wxRect seen(wxPoint(x, y), control->GetSize());
+    EXPECT_TRUE(Inside(seen, wxRect(wxPoint(0, 0), shown))) << "at " << x << "," << y << " in " << shown.x << "x"
+                                                            << shown.y;
+  }
+}
+
+// The windows at every text size on a 1366 × 768 screen (and in the dark
+// theme), or, where the environment sets a display scale, at the scale and
+// text size it sets: every control inside the screen and the window, every
+// text whole, no control over another. Where the template is larger than the
+// screen, the window scrolls.
+TEST_F(WindowTest, EveryControlFitsAndIsWithinReachAtEveryTextSize) {
   GtkSettings* settings = gtk_settings_get_default();
   gint dpi = 0;
   g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
   struct Row {
     const char* what;
-    double scale;
+    double scale;  // of the text; 0: as the environment sets it
     bool dark;
+    bool mainScrolls, guideScrolls;
   };
-  for (const Row& row : {Row{"default", 1.0, false}, Row{"text scaling 1.5", 1.5, false}, Row{"dark", 1.0, true}}) {
+  const bool environmentScale = std::getenv("GDK_SCALE") != nullptr;
+  const std::vector<Row> rows =
+      environmentScale ? std::vector<Row>{{"the environment's scales", 0, false, true, true}}
+                       : std::vector<Row>{{"text size 1.0", 1.0, false, false, false},
+                                          {"text size 1.25", 1.25, false, false, false},
+                                          {"text size 1.5", 1.5, false, false, false},
+                                          {"text size 2.0", 2.0, false, true, false},
+                                          {"dark", 1.0, true, false, false}};
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * row.scale), "gtk-application-prefer-dark-theme",
-                 row.dark, nullptr);
+    if (row.scale > 0) g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * row.scale), nullptr);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", row.dark, nullptr);
     Open(std::nullopt);
-    window->Show();
+    Check(1011);  // the subfolder box enabled, a tab stop
+    const bool active = ShowActive();
     const auto group = [&](const char* name) { return window->FindWindow(XRCID(name)); };
     ExpectNothingClippedOrOverlapping(window.get(), {{1005, group("tag_group")}, {1006, group("tag_group")},
                                                      {1007, group("target_group")}, {1008, group("target_group")},
                                                      {1010, group("output_group")}, {1011, group("output_group")}});
-    wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([](CGuideDlg* guide) {
+    ExpectEveryControlWithinReach(window.get(), row.mainScrolls, active);
+    wxTEST_DIALOG(Click(wxID_HELP), ExpectGuide([&](CGuideDlg* guide) {
                     guide->Show();
                     ExpectNothingClippedOrOverlapping(guide, {});
+                    ExpectEveryControlWithinReach(guide, row.guideScrolls, false);
                     guide->Hide();
                   }));
     window->Hide();
@@ -912,25 +1138,108 @@ TEST_F(WindowTest, EnterInTheSubFolderBoxPressesTheExitButton) {
   EXPECT_EQ(dlg.logic().subFolder(), "Typed");
 }
 
-// GTK's list opens its entry on Enter; here, as everywhere but on a push
-// button, Enter presses the exit button. The entry's type has no application,
-// so opening it would show a message.
-TEST_F(WindowTest, EnterInTheFileListPressesTheExitButton) {
-  Touch("x.zzzunknown", std::string("\x01\x02\x03\x00", 4));
-  for (const bool selected : {true, false}) {
-    SCOPED_TRACE(selected);
-    CConvertDlg& dlg = Open(web);
+// Enter in the list opens the entry under the cursor, as a double click
+// does, and leaves the window open; Space selects that entry and opens
+// nothing. The entries' type has no application, so opening one shows a
+// message at once.
+TEST_F(WindowTest, EnterInTheFileListOpensTheEntryUnderTheCursor) {
+  for (const char* name : {"a.zzzunknown", "b.zzzunknown", "c.zzzunknown"}) Touch(name, std::string("\x01\x02", 2));
+  struct Row {
+    const char* what;
+    std::function<void()> before;  // with the focus in the list
+    guint key;
+    int selected;  // afterwards
+    bool opened;
+  };
+  const Row rows[] = {
+      {"the focus moved into the list", [] {}, GDK_KEY_Return, 0, true},
+      {"the entry the radio button selected", [this] { List()->SetSelection(wxNOT_FOUND); Check(1007); },
+       GDK_KEY_Return, 0, true},
+      // The first arrow key selects the entry under the cursor, the next
+      // moves on.
+      {"moved down to", [this] { PressKey(GDK_KEY_Down); PressKey(GDK_KEY_Down); }, GDK_KEY_KP_Enter, 1, true},
+      // Ctrl and an arrow key move the cursor alone.
+      {"space",
+       [this] {
+         PressKey(GDK_KEY_Down);
+         PressKey(GDK_KEY_Down);
+         PressKey(GDK_KEY_Up, GDK_CONTROL_MASK);
+       },
+       GDK_KEY_space, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Open(web);
     ChooseFileType(4);
     Control<wxCheckBox>(1016)->SetValue(true);
-    dlg.CallAfter([&] { PressEnterInTheList(selected); });
-    wxTimer guard;  // should the window stay open
-    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_ABORT); });
-    guard.StartOnce(5000);
-    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
-    guard.Stop();
-    EXPECT_TRUE(sink.messages.empty());
+    bool active = true;
+    const int result = WhileModal([&] {
+      active = ShowActive();
+      if (!active) return;
+      List()->SetFocus();
+      for (int i = 0; i < 10; ++i) wxYield();
+      row.before();
+      PressKey(row.key);
+    });
+    if (!active) GTEST_SKIP() << "the display gives the window no keyboard focus";
+    EXPECT_EQ(result, wxID_ABORT);  // still open
+    EXPECT_EQ(List()->GetSelection(), row.selected);
+    EXPECT_EQ(sink.messages, row.opened ? Messages{Ok("ｴﾃﾞｨﾀが起動できませんでした。")} : Messages{});
+    sink.messages.clear();
     window.reset();
   }
+}
+
+std::pair<std::string, double> FontFileOf(GtkWidget* widget);
+
+// The list's menu, from the keyboard or a right click, opens the selected
+// file beside the version item; with nothing selected its item is off. It
+// is drawn in the window's face.
+TEST_F(WindowTest, TheFileListsMenuOpensTheSelectedFile) {
+  Touch("a.zzzunknown", std::string("\x01\x02", 2));
+  Open(web);
+  ChooseFileType(4);
+  Control<wxCheckBox>(1016)->SetValue(true);
+  if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
+  struct Seen {
+    std::vector<std::string> items;
+    bool openEnabled = false;
+    std::vector<std::pair<std::string, double>> faces;
+  };
+  // The menu, once open, is looked at, its first item chosen when it is on,
+  // and closed.
+  Seen seen;
+  window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    wxMenu* menu = event.GetMenu();
+    if (menu == nullptr) return;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+      seen.items.push_back(item->IsSeparator() ? "-" : U(item->GetItemLabel()));
+    }
+    seen.openEnabled = menu->IsEnabled(kOpenCommand);
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(menu->m_menu));
+    for (GList* entry = entries; entry != nullptr; entry = entry->next) {
+      GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry->data));
+      if (label != nullptr) seen.faces.push_back(FontFileOf(label));
+    }
+    g_list_free(entries);
+    if (seen.openEnabled) Command(kOpenCommand, window.get());
+    GtkWidget* shown = menu->m_menu;
+    window->CallAfter([shown] { gtk_menu_shell_cancel(GTK_MENU_SHELL(shown)); });
+  });
+  for (const int selected : {0, wxNOT_FOUND}) {
+    SCOPED_TRACE(selected);
+    seen = Seen{};
+    List()->SetSelection(selected);
+    List()->SetFocus();
+    for (int i = 0; i < 10; ++i) wxYield();
+    PressKey(GDK_KEY_F10, GDK_SHIFT_MASK);
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"開く(&O)", "-", "ZORMIN のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
+    EXPECT_EQ(seen.openEnabled, selected == 0);
+    EXPECT_EQ(seen.faces, (std::vector<std::pair<std::string, double>>(2, {"ipagp.ttf", 9.0})));
+    EXPECT_EQ(sink.messages, selected == 0 ? Messages{Ok("ｴﾃﾞｨﾀが起動できませんでした。")} : Messages{});
+    sink.messages.clear();
+  }
+  window->Hide();
 }
 
 TEST_F(WindowTest, TheGuideShowsItsLinesInOrderEveryTimeItOpens) {
