@@ -43,7 +43,7 @@ step() {
 }
 for ((i = 1; i <= rounds; i++)); do
   step floor-none tree sh -c "\"$floor\" none <\"$work/pool-names\""
-  step floor-batch tree sh -c "\"$floor\" batch <\"$work/pool-names\""
+  step floor-durable tree sh -c "\"$floor\" durable <\"$work/pool-names\""
   for jobs in 1 0; do
     j=(); [ "$jobs" = 1 ] && j=(--jobs 1)
     step "tags-sync-j$jobs" tree sh -c "tr '\n' '\0' <\"$work/pool-names\" | xargs -0 \"$cli\" tags --lower ${j[*]:-}"
@@ -59,7 +59,7 @@ base=${med[floor-none]}
 row() { printf '%-34s %6.3f s  %5.2fx floor   (%s)\n' "$1" "${med[$2]}" "$(calc "${med[$2]} / $base")" "${times[$2]% }"; }
 echo "medians of $rounds rounds; floor = replace only, no flushing, one file at a time"
 row "floor, no flushing" floor-none
-row "floor, flushed in batches" floor-batch
+row "floor, each file synced, side by side" floor-durable
 row "tags --lower, durable, --jobs 1" tags-sync-j1
 row "tags --lower, durable, default" tags-sync-j0
 row "tags --lower --no-sync, --jobs 1" tags-nosync-j1

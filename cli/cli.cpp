@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "folder/utf8.h"
 #include "core/folder_name.h"
 #include "core/open_folder.h"
 #include "core/texts.h"
@@ -191,7 +192,7 @@ int PrintOut(std::string_view text) {
   return kExitFailed;
 }
 
-std::string ShowName(std::string_view name) {
+std::string EscapeName(std::string_view name, bool terminal) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto escape = [](std::string& shown, unsigned char c) {
     shown.append("\\x").push_back(kHex[c >> 4]);
@@ -211,11 +212,44 @@ std::string ShowName(std::string_view name) {
       // A C1 control in UTF-8 (U+0080 to U+009F): a terminal may obey it.
       escape(shown, c);
       escape(shown, static_cast<unsigned char>(name[++i]));
+    } else if (c >= 0x80 && terminal) {
+      // A terminal reads bytes that make no UTF-8 character (a Shift_JIS
+      // name, say) as it likes, 0x9B as the start of a command among them.
+      const std::size_t length = Utf8CharLength(name, i);
+      if (length == 0) {
+        escape(shown, c);
+      } else {
+        shown.append(name.substr(i, length));
+        i += length - 1;
+      }
     } else {
       shown.push_back(static_cast<char>(c));
     }
   }
   return shown;
+}
+
+namespace {
+
+// Whether `fd` is a terminal, leaving errno as it was: names are shown
+// while a failure's errno waits to be told.
+bool IsTerminal(int fd) {
+  const int saved = errno;
+  const bool terminal = ::isatty(fd) != 0;
+  errno = saved;
+  return terminal;
+}
+
+}  // namespace
+
+std::string ShowName(std::string_view name) {
+  static const bool terminal = IsTerminal(STDERR_FILENO);
+  return EscapeName(name, terminal);
+}
+
+std::string ShowListedName(std::string_view name) {
+  static const bool terminal = IsTerminal(STDOUT_FILENO);
+  return EscapeName(name, terminal);
 }
 
 void ConsoleSink::BeginFile(std::string_view name) {
@@ -281,6 +315,14 @@ MessageAnswer AskTheTerminal(const std::string& question) {
 // Every message is one line, "zormin-cli: NAME: what (reason)", NAME being
 // the file or folder it is about where there is one. A question follows on a
 // line of its own, and only where it can be answered: on a terminal.
+void ConsoleSink::Notice(std::string_view text) {
+  if (m_quiet) return;
+  m_progress.Clear();
+  std::cerr << "zormin-cli: " << (m_subject.empty() ? std::string() : m_subject + ": ") << OneLine(LocalText(text, ShowName))
+            << '\n'
+            << std::flush;
+}
+
 MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
   m_progress.Clear();
   if ((m_quiet || m_dropClosing) && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;

@@ -38,6 +38,8 @@ class ConsoleSink : public MessageSink {
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
   void BeginFile(std::string_view name) override;
   void NoteCause(std::error_code error, std::string_view path) override;
+  // A line of its own, after the name; not with --quiet.
+  void Notice(std::string_view text) override;
   bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override;
   // Clears the progress line: the run is over.
   void EndRun() { m_progress.Clear(); }
@@ -69,8 +71,14 @@ class ConsoleSink : public MessageSink {
 // A name as the command line prints it, one to a line: a line feed is shown
 // as \n, a backslash as \\, and any other control character (C0, DEL, and
 // C1 in UTF-8) as \xNN, so that every name is one line, can be told from
-// every other, and never sends the terminal a command.
+// every other, and never sends the terminal a command. On a terminal
+// (`terminal`) every byte that is no part of a UTF-8 character (C1 as one
+// byte, a Shift_JIS name) is shown as \xNN too.
+std::string EscapeName(std::string_view name, bool terminal);
+// EscapeName for standard error (messages), and for standard output (the
+// names that list, --check and --dry-run print).
 std::string ShowName(std::string_view name);
+std::string ShowListedName(std::string_view name);
 
 // The words of one command after its name, taken one at a time.
 class Args {

@@ -187,9 +187,8 @@ bool MakeList(const FolderArgs& args, const OpenFolder& folder, VectorFileList& 
   const std::filesystem::path path = std::filesystem::path(*args.folder) / *args.file;
   struct stat st {};
   if (!IsBareName(*args.file) || ::fstatat(folder.fd(), args.file->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (!IsBareName(*args.file)) errno = ENOENT;
-    std::cerr << "zormin-cli: " << ShowName(path.native()) << ": " << std::error_code(errno, std::generic_category()).message()
-              << '\n';
+    const std::error_code error(IsBareName(*args.file) ? errno : ENOENT, std::generic_category());
+    std::cerr << "zormin-cli: " << ShowName(path.native()) << ": " << error.message() << '\n';
   } else {
     std::cerr << "zormin-cli: " << ShowName(path.native()) << ": "
               << FillIn(_("not a listed file (type \"%s\")"), {args.fileType}) << '\n';
@@ -387,7 +386,7 @@ int RunList(Args args) {
   for (const FolderWork& one : work) {
     for (const std::string& name : one.list.names()) {
       const std::string path = one.relative + name;
-      out.append(parsed.null ? path : ShowName(path));
+      out.append(parsed.null ? path : ShowListedName(path));
       out.push_back(parsed.null ? '\0' : '\n');
     }
   }

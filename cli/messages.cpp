@@ -21,6 +21,7 @@ constexpr CoreText kCoreTexts[] = {
     {text::kNotText, N_("not text: skipped")},
     {text::kSymbolicLink, N_("a symbolic link: not converted")},
     {text::kXhtmlUpper, N_("XHTML: upper-case names would make it invalid")},
+    {text::kHardLinksKeepOldText, N_("converted; its other hard links keep the old text")},
     {text::kFolderBusy, N_("another run is working in that folder: nothing done")},
     {text::kNoFolder, N_("no folder selected")},
     {text::kNoFiles, N_("no files to convert")},

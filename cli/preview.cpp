@@ -72,16 +72,16 @@ void PreviewPrinter::File(std::string_view shown, const FilePreview& preview, st
     if (preview.changed) {
       // As every name the command line prints: a control character in it
       // could end the line early or command the terminal.
-      const std::string name = ShowName(shown);
+      const std::string name = ShowListedName(shown);
       Out(UnifiedDiff(preview.original, preview.converted, "a/" + name, "b/" + name, m_colors));
     }
   } else if (m_choice.check) {
-    if (preview.changed) Out(ShowName(shown) + "\n");
+    if (preview.changed) Out(ShowListedName(shown) + "\n");
   } else if (m_choice.dryRun) {
     if (!copy.empty()) {
-      Out(ShowName(shown) + " -> " + ShowName(copy) + "\n");
+      Out(ShowListedName(shown) + " -> " + ShowListedName(copy) + "\n");
     } else if (preview.changed) {
-      Out(ShowName(shown) + "\n");
+      Out(ShowListedName(shown) + "\n");
     }
   }
 }
@@ -90,7 +90,7 @@ void PreviewPrinter::Rename(std::string_view from, std::string_view to) {
   ++m_counts.lookedAt;
   if (from == to) return;
   ++m_counts.changed;
-  Out(ShowName(from) + " -> " + ShowName(to) + "\n");
+  Out(ShowListedName(from) + " -> " + ShowListedName(to) + "\n");
 }
 
 int PreviewPrinter::Status() const {

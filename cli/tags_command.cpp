@@ -287,7 +287,7 @@ int RunTags(Args args) {
     if (conversion->Take(index, sink) != ConvertResult::Converted) status = kExitFailed;
   }
   if (conversion) conversion->Stop();
-  if (!session.Finish()) status = kExitFailed;
+  if (!session.Finish(sink)) status = kExitFailed;
   sink.EndRun();
   if (preview.WritesNothing()) {
     const int shown = printer.Status();

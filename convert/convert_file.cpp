@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +57,8 @@ ConvertResult Judge(std::string_view head, CaseMode mode, const ConvertOptions& 
 // Opens `name` in `folder` for reading and checks that it may be converted:
 // Converted when it may, or the failure, shown.
 ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseMode mode,
-                        const ConvertOptions& options, MessageSink& sink, UniqueFd& in, struct stat& inputStat) {
+                        const ConvertOptions& options, MessageSink& sink, UniqueFd& in, struct stat& inputStat,
+                        bool writes = false) {
   if (!IsBareName(name)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotAName));
   if (!folder.IsOpen()) return Fail(sink, ConvertResult::InputNotOpened, folder.error());
 
@@ -72,6 +74,9 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseM
     }
     return Fail(sink, ConvertResult::InputNotOpened, Errno(error));
   }
+  // A converted file that still bears our temporary file's mark (a power
+  // cut came before the mark could go) loses it now, before it is looked at.
+  if (writes && ::fgetxattr(in.get(), kTempFileMark, nullptr, 0) >= 0) (void)::fremovexattr(in.get(), kTempFileMark);
   if (::fstat(in.get(), &inputStat) != 0) return Fail(sink, ConvertResult::InputNotOpened, Errno(errno));
   if (S_ISDIR(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, Errno(EISDIR));
   if (!S_ISREG(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotRegularFile));
@@ -114,7 +119,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   struct stat inputStat {};
   ConvertOptions openOptions = options;
   openOptions.skipBinary = openOptions.leaveXhtml = false;  // judged from the bytes read below
-  if (const ConvertResult opened = OpenInput(folder, name, mode, openOptions, sink, in, inputStat);
+  if (const ConvertResult opened = OpenInput(folder, name, mode, openOptions, sink, in, inputStat, true);
       opened != ConvertResult::Converted) {
     return opened;
   }
@@ -156,6 +161,10 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   ReplaceTarget target;
   target.name = name;
   std::string shownFolder = folder.path().native();
+  // Right before the rename, the file is looked at once more through its
+  // descriptor: one changed since it was read is not replaced.
+  target.readFd = in.get();
+  target.readSt = inputStat;
   if (options.overwrite) {
     target.folderFd = folder.fd();
     target.exists = true;
@@ -239,7 +248,6 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   }
 
   if (whole) {
-    in.Reset();
     if (!WriteHeld(out->fd(), {held.get(), length}, options.lineEnds, report.bytesWritten)) {
       return Fail(sink, ConvertResult::OutputNotWritten, Errno(errno));
     }
@@ -254,19 +262,20 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
       case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
       case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
     }
-    in.Reset();
     if (options.overwrite && !report.changed) {
       out->Abort();
       return ConvertResult::Converted;
     }
   }
   // The write-back starts here, where the file was written (on the thread
-  // that wrote it), for the batch's sync to find it done.
-  if (options.sync && out->unnamed()) out->StartWriteBack();
+  // that wrote it), for the sync before the rename to find it done.
+  if (options.sync) out->StartWriteBack();
   prepared.bytes = static_cast<std::size_t>(report.bytesWritten);
   prepared.changed = report.changed;
+  prepared.hardLinked = options.overwrite && inputStat.st_nlink > 1 && report.changed;
   prepared.shownFolder = std::move(shownFolder);
   prepared.out = std::move(out);
+  prepared.input = std::move(in);
   return ConvertResult::Converted;
 }
 
@@ -295,10 +304,83 @@ void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& optio
   if (sub.IsOpen()) (void)ClearWay(sub.fd(), error);
 }
 
+void ConvertSession::SyncFolders(MessageSink* sink) {
+  for (Touched& touched : m_touched) {
+    if (!m_sync || ::fsync(touched.folderFd) == 0) continue;
+    // The files were renamed, but whether the renames are on the disk is not
+    // known: none of them is said to be converted.
+    const std::error_code error(errno, std::generic_category());
+    m_laterFailure = true;
+    for (const Renamed& file : touched.files) {
+      if (file.changed) --changedFiles;
+      if (sink == nullptr) continue;
+      if (!m_sameFile) sink->BeginFile(file.shown);
+      Fail(*sink, ConvertResult::OutputNotWritten, error, touched.shownFolder);
+    }
+  }
+  m_touched.clear();
+}
+
+namespace {
+
+// Whether a failure came from a want of descriptors or of disk space, which
+// the files converted ahead may be what holds.
+bool ShortOf(std::error_code error) {
+  if (error.category() != std::generic_category()) return false;
+  const int e = error.value();
+  return e == ENOSPC || e == EDQUOT || e == EMFILE || e == ENFILE;
+}
+
+// Passes messages on to `sink`, but for a failure whose cause is a want of
+// descriptors or disk space, which it keeps back and remembers.
+class ShortageSink : public MessageSink {
+ public:
+  explicit ShortageSink(MessageSink& sink) : m_sink(sink) {}
+  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override {
+    if (m_heldBack) return MessageAnswer::Ok;
+    return m_sink.ShowMessage(text, buttons, icon);
+  }
+  void BeginFile(std::string_view name) override { m_sink.BeginFile(name); }
+  void NoteCause(std::error_code error, std::string_view path) override {
+    if (ShortOf(error)) {
+      m_heldBack = true;
+      return;
+    }
+    m_sink.NoteCause(error, path);
+  }
+  bool heldBack() const { return m_heldBack; }
+
+ private:
+  MessageSink& m_sink;
+  bool m_heldBack = false;
+};
+
+}  // namespace
+
 ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
                           const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
                           PreparedFile& prepared) {
-  return Prepare(folder, name, mode, options, sink, session, nullptr, prepared);
+  // What fails for want of descriptors or disk space is left to its turn,
+  // when the files converted ahead no longer hold either.
+  ShortageSink shortage(sink);
+  const ConvertResult result = Prepare(folder, name, mode, options, shortage, session, nullptr, prepared);
+  if (!shortage.heldBack()) return result;
+  prepared = {};
+  prepared.needsTurn = true;
+  return ConvertResult::Converted;
+}
+
+ConvertResult FlushPrepared(PreparedFile& prepared, MessageSink& sink) {
+  if (!prepared.out || prepared.out->FlushData()) return ConvertResult::Converted;
+  const std::error_code error = prepared.out->error();
+  prepared.out.reset();
+  prepared.input.Reset();
+  if (ShortOf(error)) {
+    prepared = {};
+    prepared.needsTurn = true;
+    return ConvertResult::Converted;
+  }
+  return Fail(sink, ConvertResult::OutputNotWritten, error);
 }
 
 bool StillAsRead(const OpenFolder& folder, const std::string& name, const PreparedFile& prepared) {
@@ -312,22 +394,31 @@ bool StillAsRead(const OpenFolder& folder, const std::string& name, const Prepar
          same(now.st_mtim, then.modified) && same(now.st_ctim, then.changed);
 }
 
-void HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink) {
-  if (!prepared.out) return;
+HandOverResult HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink) {
+  if (!prepared.out) return HandOverResult::Replaced;
+  const ReplacementFile& file = *prepared.out;
+  const int folder = file.target().folderFd;
+  const bool committed =
+      prepared.out->Commit(session.durable() ? ReplacementFile::Sync::FlushData : ReplacementFile::Sync::None);
+  prepared.input.Reset();
+  if (!committed) {
+    if (file.error() == MakeError(FolderError::Edited)) return HandOverResult::Edited;
+    const std::string inTheWay =
+        file.inTheWay().empty() ? std::string() : (fs::path(prepared.shownFolder) / file.inTheWay()).native();
+    Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay);
+    return HandOverResult::Failed;
+  }
   if (prepared.changed) ++session.changedFiles;
-  ConvertSession* const own = &session;
-  session.m_batch.Add(std::move(prepared.out), prepared.bytes,
-                      [&sink, own, shownFolder = std::move(prepared.shownFolder), changed = prepared.changed,
-                       shown = session.shownName.empty() ? name : session.shownName](const ReplacementFile& file,
-                                                                                    bool committed) {
-                        if (committed) return;
-                        if (changed) --own->changedFiles;
-                        own->m_laterFailure = true;
-                        if (!own->m_sameFile) sink.BeginFile(shown);
-                        const std::string inTheWay =
-                            file.inTheWay().empty() ? std::string() : (fs::path(shownFolder) / file.inTheWay()).native();
-                        Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay);
-                      });
+  if (prepared.hardLinked) sink.Notice(text::kHardLinksKeepOldText);
+  // The folder is synced once for all the files renamed in it.
+  auto touched = std::find_if(session.m_touched.begin(), session.m_touched.end(),
+                              [folder](const ConvertSession::Touched& t) { return t.folderFd == folder; });
+  if (touched == session.m_touched.end()) {
+    session.m_touched.push_back({folder, prepared.shownFolder, {}});
+    touched = session.m_touched.end() - 1;
+  }
+  touched->files.push_back({session.shownName.empty() ? name : session.shownName, prepared.changed});
+  return HandOverResult::Replaced;
 }
 
 ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
@@ -336,12 +427,23 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
     ConvertSession own(options.sync);
     own.m_sameFile = true;
     const ConvertResult result = ConvertFile(folder, name, mode, options, sink, &own);
-    return own.Finish() ? result : ConvertResult::OutputNotWritten;
+    return own.Finish(sink) ? result : ConvertResult::OutputNotWritten;
   }
-  PreparedFile prepared;
-  const ConvertResult result = Prepare(folder, name, mode, options, sink, *session, session, prepared);
-  if (result == ConvertResult::Converted) HandOver(*session, name, std::move(prepared), sink);
-  return result;
+  // A file changed between its reading and its replacement is read again;
+  // one that changes every time is left as it is.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    PreparedFile prepared;
+    const ConvertResult result = Prepare(folder, name, mode, options, sink, *session, session, prepared);
+    if (result != ConvertResult::Converted) return result;
+    switch (HandOver(*session, name, std::move(prepared), sink)) {
+      case HandOverResult::Replaced: return ConvertResult::Converted;
+      case HandOverResult::Failed: return ConvertResult::OutputNotWritten;
+      case HandOverResult::Edited:
+        if (attempt < kAttempts) continue;
+        return Fail(sink, ConvertResult::OutputNotWritten, MakeError(FolderError::Edited));
+    }
+  }
 }
 
 ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, CaseMode mode,

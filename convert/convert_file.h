@@ -5,15 +5,17 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/charset.h"
 #include "convert/text_convert.h"
 #include "core/case_mode.h"
 #include "core/message.h"
 #include "core/open_folder.h"
-#include "core/replace_batch.h"
+#include "core/file_io.h"
 #include "core/texts.h"
 
 namespace zormin {
@@ -47,39 +49,46 @@ struct ConvertOptions {
   // which upper-case names would make invalid. The command line's --force
   // converts it all the same.
   bool leaveXhtml = true;
-  // Sync the new content before it replaces a file, and the folder after
-  // (see ReplaceBatch); false for scratch copies, where speed matters more
-  // than a power cut.
+  // Sync the new content before it replaces a file, and the folder once
+  // after; false for scratch copies, where speed matters more than a power
+  // cut.
   bool sync = true;
 };
 
 // What the files of one run (or of one `tags` command) share: the
 // subfolder of each folder, opened (and made) for its first copy and then
-// kept, and the replacements that are made durable together.
+// kept, and the folders that files were renamed in, which are synced once
+// at the end.
 struct PreparedFile;
+
+// How a prepared file's hand-over went: its new content took the file's
+// place (or there was nothing to replace); it failed (told); or the file was
+// changed since it was read, and nothing was told or touched: it is to be
+// converted again from what it holds now.
+enum class HandOverResult { Replaced, Failed, Edited };
 
 class ConvertSession {
  public:
-  explicit ConvertSession(bool sync = true) : m_batch(sync) {}
-  ~ConvertSession() { m_batch.Finish(); }
+  explicit ConvertSession(bool sync = true) : m_sync(sync) {}
+  // Syncs the folders that still need it; a failure then is told to no one
+  // (Finish tells it).
+  ~ConvertSession() { SyncFolders(nullptr); }
   ConvertSession(const ConvertSession&) = delete;
   ConvertSession& operator=(const ConvertSession&) = delete;
 
-  // The name the sink is told of when a file that waits in the batch fails
+  // The name `sink` is told of when a file fails after its turn, at Finish
   // (as the caller named it with BeginFile); empty: the listed name.
   std::string shownName;
-  // Commits every file that waits; false when one of them failed (its
-  // message has been shown).
-  bool Finish() {
-    m_batch.Finish();
+  // Syncs every folder a file was renamed in since the last Finish: a folder
+  // whose sync fails fails every one of those files, told to `sink` with
+  // the folder's name and the system's reason. False when some file failed
+  // that way.
+  bool Finish(MessageSink& sink) {
+    SyncFolders(&sink);
     const bool ok = !m_laterFailure;
     m_laterFailure = false;
     return ok;
   }
-
-  // Commits every file that waits now; a failure among them still makes
-  // Finish false.
-  void CommitWaiting() { m_batch.Finish(); }
 
   // Files whose converted bytes differ from their own and were handed over
   // (rewritten in place, or copied), less those whose replacement failed.
@@ -91,18 +100,35 @@ class ConvertSession {
   // not ready leaves those files to be converted in their turn.
   void Ready(const OpenFolder& folder, const ConvertOptions& options);
 
+  // Whether the new files are made to survive a power cut.
+  bool durable() const { return m_sync; }
+
  private:
-  friend ConvertResult ConvertFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&, MessageSink&,
-                                   ConvertSession*);
-  friend void HandOver(ConvertSession&, const std::string&, PreparedFile&&, MessageSink&);
+  friend HandOverResult HandOver(ConvertSession&, const std::string&, PreparedFile&&, MessageSink&);
   friend struct ConvertSessionAccess;
   // Whether the temporary name is clear in `folderFd` (looked at once a run).
   bool ClearWay(int folderFd, int& error);
+  void SyncFolders(MessageSink* sink);
+
+  // A folder files were renamed in, and those files (as shown, and whether
+  // they changed), until it is synced.
+  struct Renamed {
+    std::string shown;
+    bool changed = false;
+  };
+  struct Touched {
+    int folderFd = -1;
+    std::string shownFolder;
+    std::vector<Renamed> files;
+  };
   std::map<int, OpenFolder> m_subFolders;  // by the descriptor of the folder they are in
   std::map<int, bool> m_clearWays;         // folders whose temporary name was found clear
-  ReplaceBatch m_batch;
+  std::vector<Touched> m_touched;
+  bool m_sync;
   bool m_laterFailure = false;
-  bool m_sameFile = false;  // the batch is committed within the one call: the sink knows the file
+  bool m_sameFile = false;  // one file, synced within the call: the sink knows the file
+  friend ConvertResult ConvertFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&, MessageSink&,
+                                   ConvertSession*);
 };
 
 // Converts `name` in `folder` to `mode`. Shows its own message for every
@@ -115,25 +141,34 @@ class ConvertSession {
 //
 // Everything is looked up in `folder` and never through a symbolic link: a
 // link is refused, and so is a name that no longer holds the file that was
-// read when the new content is ready. The subfolder is opened (and made)
-// when the first copy is about to be written.
+// read when the new content is ready. A file that was changed (written to,
+// truncated, given another mode or ACL) between its reading and the moment
+// its new content would take its place is converted again from what it
+// holds then, so that no change made meanwhile is undone; one that keeps
+// changing fails. The subfolder is opened (and made) when the first copy is
+// about to be written.
 //
-// With a `session`, the new content waits in its batch and replaces the
-// file when the batch is committed (Converted means: handed over); a failure
-// then is shown as any other and makes the session's Finish false. Without
-// one, the file is replaced before the call returns.
+// The new content is synced before it takes the file's name (unless
+// `options.sync` is off). The folder is synced once for the files of a
+// `session`, when it is finished (a failure then fails those files and makes
+// Finish false), and before the call returns without one.
 ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
                           const ConvertOptions& options, MessageSink& sink, ConvertSession* session = nullptr);
 
 // A file converted by PrepareFile, waiting to be handed over in its turn.
 struct PreparedFile {
   std::unique_ptr<ReplacementFile> out;  // null: nothing to replace
+  // The file that was read, open until its replacement, which looks at it
+  // once more right before it takes the file's name.
+  UniqueFd input;
   std::size_t bytes = 0;
   bool changed = false;
+  bool hardLinked = false;  // a file replaced in place that has other names
   std::string shownFolder;
   // Not begun: what converting it apart needs was not ready (ConvertSession::
-  // Ready), or the file system has no unnamed files, where only one
-  // temporary file fits in a folder. Nothing was told or touched; the file
+  // Ready), the file system has no unnamed files, where only one temporary
+  // file fits in a folder, or descriptors or disk space ran short (which
+  // files converted ahead may hold). Nothing was told or touched; the file
   // is for ConvertFile, in its turn.
   bool needsTurn = false;
   // The file as it was opened, when it was: a file that is no longer so by
@@ -160,9 +195,16 @@ bool StillAsRead(const OpenFolder& folder, const std::string& name, const Prepar
 ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
                           const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
                           PreparedFile& prepared);
-// Puts a prepared file into the session's batch, as ConvertFile does: a
-// failure to replace it later is told to `sink` under `name`.
-void HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink);
+// Syncs the data of a prepared file (on a thread that may wait for the
+// disk), so that the hand-over need not. A failure is told to `sink` and
+// drops the new content (the file stays as it is); one for want of disk
+// space leaves the file to its turn.
+ConvertResult FlushPrepared(PreparedFile& prepared, MessageSink& sink);
+// Gives a prepared file its new content, as ConvertFile does: the data is
+// synced (unless FlushPrepared did) and the file renamed over the original,
+// whose folder the session syncs at Finish. A failure is told to `sink`
+// under `name`. Edited: convert it again (ConvertFile).
+HandOverResult HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink);
 
 // What converting a file would give, found without writing anything.
 struct FilePreview {

@@ -4,6 +4,7 @@
 // Only messages with an OK button can wait (they are answered with OK); a
 // question cannot.
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +23,17 @@ class DeferredSink : public MessageSink {
   void NoteCause(std::error_code error, std::string_view path) override {
     m_events.push_back({Kind::Cause, std::string(path), {}, {}, error});
   }
+  void Notice(std::string_view text) override { m_events.push_back({Kind::Notice, std::string(text), {}, {}, {}}); }
+
+  // Whether some failure kept here came from a want of descriptors or of
+  // disk space.
+  bool ShortOfResources() const {
+    for (const Event& event : m_events) {
+      const int e = event.error.category() == std::generic_category() ? event.error.value() : 0;
+      if (event.kind == Kind::Cause && (e == ENOSPC || e == EDQUOT || e == EMFILE || e == ENFILE)) return true;
+    }
+    return false;
+  }
 
   // Passes everything kept on to `sink`, in the order it came, and forgets it.
   void PassOn(MessageSink& sink) {
@@ -30,6 +42,7 @@ class DeferredSink : public MessageSink {
         case Kind::Message: sink.ShowMessage(event.text, event.buttons, event.icon); break;
         case Kind::File: sink.BeginFile(event.text); break;
         case Kind::Cause: sink.NoteCause(event.error, event.text); break;
+        case Kind::Notice: sink.Notice(event.text); break;
       }
     }
     m_events.clear();
@@ -37,7 +50,7 @@ class DeferredSink : public MessageSink {
   bool empty() const { return m_events.empty(); }
 
  private:
-  enum class Kind { Message, File, Cause };
+  enum class Kind { Message, File, Cause, Notice };
   struct Event {
     Kind kind;
     std::string text;  // the message, the file's name, or the path in the way

@@ -90,36 +90,27 @@ bool IsWritableFile(int fd, const struct stat& st) {
   return ::access(self.c_str(), W_OK) == 0 || errno == EROFS || errno == ENOENT;
 }
 
-bool IsWritableFile(const std::filesystem::path& path, const struct stat& st) {
+bool IsWritableFile(int folderFd, const std::string& name, const struct stat& st) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return ::access(path.c_str(), W_OK) == 0 || errno == EROFS;
+  return ::faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 || errno == EROFS;
 }
 
-bool ResolveReplaceTarget(const std::filesystem::path& path, ReplaceTarget& target) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
+bool ResolveReplaceTarget(int startFd, const std::filesystem::path& path, ReplaceTarget& target,
+                          std::error_code& error) {
   target = ReplaceTarget{};
   target.path = path;
-  const fs::file_status link = fs::symlink_status(path, ec);
-  if (ec && link.type() != fs::file_type::not_found) {
-    errno = ec.value();
+  UniqueFd folder;
+  if (!WalkPath(startFd, path, true, folder, target.name, error)) return false;
+  if (target.name.empty()) {  // a folder, not a file
+    error.assign(EISDIR, std::generic_category());
     return false;
   }
-  if (link.type() == fs::file_type::symlink) {
-    target.path = fs::canonical(path, ec);  // a dangling link fails here
-    if (ec) {
-      errno = ec.value();
-      return false;
-    }
-  }
-  const fs::path folder = target.path.parent_path().empty() ? fs::path(".") : target.path.parent_path();
-  target.ownFolder = std::make_shared<UniqueFd>(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!*target.ownFolder) return false;
+  target.ownFolder = std::make_shared<UniqueFd>(std::move(folder));
   target.folderFd = target.ownFolder->get();
-  target.name = target.path.filename().string();
   if (::fstatat(target.folderFd, target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
     target.exists = true;
   } else if (errno != ENOENT) {
+    error.assign(errno, std::generic_category());
     return false;
   }
   return true;
@@ -259,17 +250,29 @@ bool ReplacementFile::Link() {
 
 // Whether the target's name still holds what it held when looked up: the
 // same file, or nothing. Someone who may write the folder could have put
-// another file, or a link, in its place since; that one is not replaced.
-bool ReplacementFile::CheckTarget() {
+// another file, or a link, in its place since; that one is not replaced
+// (FolderError::FileChanged). And whether that file is still as it was read
+// (FolderError::Edited otherwise). A failure to look is the system's error.
+std::error_code ReplacementFile::CheckTarget() const {
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
   struct stat now {};
   if (::fstatat(m_target.folderFd, m_target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT && !m_target.exists) return true;
-    if (errno != ENOENT) return false;
-  } else if (m_target.exists && now.st_dev == m_target.st.st_dev && now.st_ino == m_target.st.st_ino) {
-    return true;
+    if (errno == ENOENT && !m_target.exists) return {};
+    if (errno != ENOENT) return {errno, std::generic_category()};
+    return MakeError(FolderError::FileChanged);
   }
-  errno = 0;
-  return false;
+  if (!m_target.exists || now.st_dev != m_target.st.st_dev || now.st_ino != m_target.st.st_ino) {
+    return MakeError(FolderError::FileChanged);
+  }
+  if (m_target.readFd >= 0) {
+    const struct stat& then = m_target.readSt;
+    if (::fstat(m_target.readFd, &now) != 0) return {errno, std::generic_category()};
+    if (now.st_size != then.st_size || now.st_mode != then.st_mode || !same(now.st_mtim, then.st_mtim) ||
+        !same(now.st_ctim, then.st_ctim)) {
+      return MakeError(FolderError::Edited);
+    }
+  }
+  return {};
 }
 
 bool ReplacementFile::CopyAttributes(int original) {
@@ -313,12 +316,20 @@ void ReplacementFile::StartWriteBack() {
   m_writeBackStarted = true;
 }
 
+bool ReplacementFile::FlushData() {
+  if (m_dataFlushed) return true;
+  if (!m_fd || ::fdatasync(m_fd.get()) != 0) return Fail(m_fd ? errno : EBADF);
+  m_dataFlushed = true;
+  return true;
+}
+
 bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
+  m_renamed = false;
   if (!m_fd && !m_pending) return false;
   if (!SetOwnerAndMode()) return false;
   // The data is on the disk before any name leads to it: after a power cut
   // the name holds the old file or the whole new one, never an empty one.
-  if (sync == Sync::Flush && ::fdatasync(m_fd.get()) != 0) return Fail(errno);
+  if (sync != Sync::None && !FlushData()) return false;
   // From the link to the rename the file has a name; a signal waits until
   // the name is gone again one way or the other (held here, or by the caller
   // for many files).
@@ -335,10 +346,8 @@ bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
   }
   if (!m_fd.Close()) return Fail(errno);
   const int folder = m_target.folderFd;
-  if (!CheckTarget()) {
-    if (errno != 0) return Fail(errno);
-    m_error = MakeError(FolderError::FileChanged);
-    const std::error_code changed = m_error;
+  if (const std::error_code changed = CheckTarget(); changed) {
+    if (changed.category() == std::generic_category()) return Fail(changed.value());
     Abort();
     m_error = changed;
     return false;
@@ -357,15 +366,19 @@ bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
   g_pendingFolder = -1;
   m_pending = false;
   m_unnamed = false;
+  m_renamed = true;
   // The file has its name: the mark would only make a later file of that
   // name look like a leftover of ours. It is taken off through the name, as
   // the file was closed before the rename, so that a write error that shows
   // only at the close keeps the original; should the name hold another file
   // by now, that one bears no mark of ours.
   (void)::lremovexattr(PathInFolder(folder, m_target.name).c_str(), kTempFileMark);
-  // The rename itself survives a power cut once the folder is synced. An
-  // error here leaves the file replaced, as the system may still write it.
-  if (sync == Sync::Flush) (void)::fsync(folder);
+  // The rename itself survives a power cut once the folder is synced. A
+  // failure here leaves the file replaced, but not surely on the disk.
+  if (sync == Sync::Flush && ::fsync(folder) != 0) {
+    m_error.assign(errno, std::generic_category());
+    return false;
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 // writes that retry on interruption, and a file replaced only once its new
 // content is complete.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -61,18 +62,34 @@ struct ReplaceTarget {
   std::string name;
   bool exists = false;
   struct stat st {};
+  // The file the new content was made from (the replaced file itself, or
+  // the original of a copy), open as it was read, and its status then; or
+  // -1. Right before the rename its size, times and mode are looked at once
+  // more through it: a file written to, truncated, or given another mode or
+  // ACL since it was read is not replaced (FolderError::Edited), so that no
+  // edit made meanwhile is undone.
+  int readFd = -1;
+  struct stat readSt {};
   // Set by ResolveReplaceTarget: the file's path and its folder, held here.
   std::filesystem::path path;
   std::shared_ptr<UniqueFd> ownFolder;
 };
 
-// For a file named by a path of its own (not in a folder the user chose):
-// the file whose content a write to `path` changes, `path` itself or what its
-// symbolic links lead to, with its folder opened. The file need not exist.
-// On failure errno says why.
-bool ResolveReplaceTarget(const std::filesystem::path& path, ReplaceTarget& target);
-// IsWritableFile for a file named by a path.
-bool IsWritableFile(const std::filesystem::path& path, const struct stat& st);
+// For a file named by a path of its own (not in a folder the user chose),
+// relative to the folder `startFd` (or AT_FDCWD) unless absolute: the file
+// whose content a write to `path` changes, `path` itself or what its
+// symbolic links lead to (each part looked up on its own, and a link
+// followed only where it may be: WalkPath), with its folder opened. The file
+// need not exist. On failure `error` says why.
+bool ResolveReplaceTarget(int startFd, const std::filesystem::path& path, ReplaceTarget& target,
+                          std::error_code& error);
+inline bool ResolveReplaceTarget(const std::filesystem::path& path, ReplaceTarget& target) {
+  std::error_code error;
+  return ResolveReplaceTarget(AT_FDCWD, path, target, error);
+}
+// Whether the process may change the file `name` of `folderFd` (not
+// followed if a link), with status `st`: as IsWritableFile.
+bool IsWritableFile(int folderFd, const std::string& name, const struct stat& st);
 
 // The extended attribute that marks a temporary file as ours, so that one
 // left behind by a crash can be told from a user's file of the same name.
@@ -137,20 +154,28 @@ class ReplacementFile {
   // that cannot be set exactly abandon the replacement: the target stays as
   // it was and the temporary file goes.
   //
-  // How the data is made to survive a power cut: Flush (the default) syncs
-  // the file's data before it is linked and renamed, and the folder after;
-  // Flushed says that the caller synced the data already (a batch) and
-  // syncs the folder itself; None leaves both to the system.
+  // How the rename is made to survive a power cut: Flush (the default) syncs
+  // the file's data before it is linked and renamed (unless FlushData did),
+  // and the folder after; FlushData syncs the data and leaves the folder to
+  // the caller, who syncs it once for many files; None leaves both to the
+  // system. A folder whose sync fails after the rename leaves the file
+  // replaced but not surely on the disk: Commit fails, and renamed() says so.
   // `signalsHeld`: the caller holds the signals that end the program
   // (SignalsHeld) over this call; otherwise the call holds them itself.
-  enum class Sync { Flush, Flushed, None };
+  enum class Sync { Flush, FlushData, None };
   bool Commit(Sync sync = Sync::Flush, bool signalsHeld = false);
   void Abort();
 
-  // Starts writing the data to the disk without waiting for it, so that a
-  // later sync of many files finds most of the work done. Once is enough:
-  // a second call does nothing.
+  // Starts writing the data to the disk without waiting for it, so that the
+  // sync before the rename finds most of the work done. Once is enough: a
+  // second call does nothing.
   void StartWriteBack();
+  // Syncs the data now (on a thread that may wait for the disk), so that
+  // Commit need not; false when the sync failed, which fails the Commit.
+  bool FlushData();
+  // Whether Commit gave the file its name (it may still have failed to sync
+  // the folder after).
+  bool renamed() const { return m_renamed; }
   // Whether the file is still unnamed: many such files can wait in one
   // folder, where only one named temporary file fits.
   bool unnamed() const { return m_unnamed; }
@@ -166,7 +191,7 @@ class ReplacementFile {
   bool SetOwnerAndMode();
   bool Link();
 
-  bool CheckTarget();
+  std::error_code CheckTarget() const;
 
   ReplaceTarget m_target;
   std::string m_tempName;
@@ -175,6 +200,8 @@ class ReplacementFile {
   bool m_pending = false;  // a file under m_tempPath is ours to remove
   bool m_keepOwnerAndMode = false;
   bool m_writeBackStarted = false;
+  bool m_dataFlushed = false;
+  bool m_renamed = false;
   std::error_code m_error;
   std::string m_inTheWay;  // the folder's path is the caller's to add
 };

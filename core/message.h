@@ -28,6 +28,10 @@ class MessageSink {
   // error, and the path of a file in the way (empty when none is). A message
   // box shows the program's text alone; the command line adds the reason.
   virtual void NoteCause(std::error_code /*error*/, std::string_view /*path*/) {}
+  // A remark about the file named last that asks nothing and fails nothing
+  // (its other hard links keep the old text). The command line prints it as
+  // a line of its own; a message box would only stop the run.
+  virtual void Notice(std::string_view /*text*/) {}
   // A run over every listed file is about to start on file `index` (from 0)
   // of `total`, named `name`. Returning false stops the run before that file:
   // a file is never left half done. The window shows a progress dialog, the

@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <vector>
 
 namespace zormin {
 
@@ -20,6 +22,8 @@ class FolderErrorCategoryImpl : public std::error_category {
       case FolderError::FileChanged: return "replaced by another file while it was converted; left as it is";
       case FolderError::Busy: return "another run is working in that folder";
       case FolderError::NotAName: return "not a name in the folder";
+      case FolderError::Edited: return "changed while it was converted, again and again; left as it is";
+      case FolderError::ForeignLink: return "another user's symbolic link, not followed";
     }
     return "unknown error";
   }
@@ -71,11 +75,107 @@ EntryReading ForEachEntry(int folderFd, const std::function<bool(const dirent&, 
 
 bool MayFollowLink(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
+bool WalkPath(int startFd, const std::filesystem::path& path, bool followLast, UniqueFd& folder, std::string& last,
+              std::error_code& error) {
+  constexpr int kMaxLinks = 40;  // as the system allows on one lookup
+  constexpr int kPathFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  // The parts still to look up, the next one last.
+  std::vector<std::string> parts;
+  const auto push = [&parts](std::string_view text) {
+    std::vector<std::string> more;
+    for (std::size_t from = 0; from <= text.size();) {
+      std::size_t end = text.find('/', from);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > from && text.substr(from, end - from) != ".") more.emplace_back(text.substr(from, end - from));
+      from = end + 1;
+    }
+    parts.insert(parts.end(), more.rbegin(), more.rend());
+  };
+  const std::string& text = path.native();
+  UniqueFd at(::openat(startFd, text.starts_with('/') ? "/" : ".", kPathFlags));
+  if (!at) {
+    error = Errno(errno);
+    return false;
+  }
+  push(text);
+  last.clear();
+  int links = 0;
+  int retries = 0;
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.back());
+    parts.pop_back();
+    const bool isLast = parts.empty();
+    if (part == "..") {
+      UniqueFd up(::openat(at.get(), "..", kPathFlags));
+      if (!up) {
+        error = Errno(errno);
+        return false;
+      }
+      at = std::move(up);
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(at.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !isLast) {
+        error = Errno(errno);
+        return false;
+      }
+    } else if (S_ISLNK(st.st_mode) && (!isLast || followLast)) {
+      if (!MayFollowLink(st)) {
+        error = MakeError(FolderError::ForeignLink);
+        return false;
+      }
+      if (++links > kMaxLinks) {
+        error = Errno(ELOOP);
+        return false;
+      }
+      std::string target(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(at.get(), part.c_str(), target.data(), target.size());
+      if (n <= 0) {
+        error = Errno(n < 0 ? errno : ENOENT);
+        return false;
+      }
+      target.resize(static_cast<std::size_t>(n));
+      if (target.starts_with('/')) at = UniqueFd(::open("/", kPathFlags));
+      push(target);
+      continue;
+    }
+    if (isLast) {
+      last = part;
+      break;
+    }
+    UniqueFd next(::openat(at.get(), part.c_str(), kPathFlags | O_NOFOLLOW));
+    if (!next) {
+      // Made a link since it was looked at: looked at again, a few times.
+      if ((errno == ELOOP || errno == ENOTDIR) && ++retries < 8) {
+        parts.push_back(part);
+        continue;
+      }
+      error = Errno(errno);
+      return false;
+    }
+    at = std::move(next);
+  }
+  folder = UniqueFd(::openat(at.get(), ".", kFolderFlags));
+  if (!folder) {
+    error = Errno(errno);
+    return false;
+  }
+  return true;
+}
+
 OpenFolder OpenFolder::Open(std::filesystem::path path) {
   OpenFolder folder;
   folder.m_path = std::move(path);
   if (folder.m_path.empty()) return folder;
-  folder.m_fd = UniqueFd(::open(folder.m_path.c_str(), kFolderFlags));
+  UniqueFd parent;
+  std::string last;
+  if (!WalkPath(AT_FDCWD, folder.m_path, true, parent, last, folder.m_error)) return folder;
+  if (last.empty()) {
+    folder.m_fd = std::move(parent);
+    return folder;
+  }
+  folder.m_fd = UniqueFd(::openat(parent.get(), last.c_str(), kFolderFlags | O_NOFOLLOW));
   if (!folder.m_fd) folder.m_error = Errno(errno);
   return folder;
 }

@@ -25,6 +25,8 @@ enum class FolderError {
   FileChanged,       // the name no longer names the file that was read
   Busy,              // another run holds the folder
   NotAName,          // a name with a slash, ".", ".." or nothing
+  Edited,            // the file was changed (written, its mode or ACL) while it was converted
+  ForeignLink,       // a symbolic link of another user on the way, not followed
 };
 const std::error_category& FolderErrorCategory();
 inline std::error_code MakeError(FolderError e) { return {static_cast<int>(e), FolderErrorCategory()}; }
@@ -37,9 +39,10 @@ class OpenFolder {
   OpenFolder(OpenFolder&&) = default;
   OpenFolder& operator=(OpenFolder&&) = default;
 
-  // Opens the folder at `path`. The path may pass through symbolic links:
-  // naming it is the user's choice. A folder that cannot be opened is kept
-  // with its error, so that what uses it can say why it failed.
+  // Opens the folder at `path`, one part at a time (WalkPath): the path may
+  // pass through symbolic links of the user's own or of root's, never through
+  // another user's. A folder that cannot be opened is kept with its error,
+  // so that what uses it can say why it failed.
   static OpenFolder Open(std::filesystem::path path);
 
   // Opens the folder `name` inside this one, never through a symbolic link,
@@ -111,5 +114,17 @@ EntryReading ForEachEntry(int folderFd, const std::function<bool(const dirent&, 
 // or to root. A link that another user owns is never followed, not even in
 // that user's own folder: it could send our writes to any file of ours.
 bool MayFollowLink(const struct stat& link);
+
+// Looks up `path` (relative to the folder `startFd`, or AT_FDCWD, unless it
+// is absolute) one part at a time, each opened in the folder before it with
+// O_NOFOLLOW. A symbolic link on the way is followed only where it may be
+// (MayFollowLink): its target is read and looked up the same way. `folder`
+// gets the folder that holds the last part, opened for reading, and `last`
+// that part's name: empty where the path names a folder by itself ("/",
+// ".", ".."). With `followLast` a last part that is a link is followed too;
+// a last part that does not exist is no failure. False with `error` set
+// (FolderError::ForeignLink for a link that may not be followed).
+bool WalkPath(int startFd, const std::filesystem::path& path, bool followLast, UniqueFd& folder, std::string& last,
+              std::error_code& error);
 
 }  // namespace zormin

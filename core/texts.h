@@ -23,6 +23,9 @@ inline constexpr std::string_view kNotText = "テキスト・ファイルでは�
 // An XHTML page, left alone by a conversion to upper case: upper-case
 // element and attribute names are not XHTML.
 inline constexpr std::string_view kXhtmlUpper = "XHTMLは大文字のタグでは無効になるので変換しませんでした。";
+// A file replaced in place that has other names (hard links): those keep
+// the old text.
+inline constexpr std::string_view kHardLinksKeepOldText = "このファイルの他の名前（ハードリンク）は元の内容のままです。";
 // A symbolic link in the folder: nothing is written through it.
 inline constexpr std::string_view kSymbolicLink = "シンボリック・リンクは変換しません。";
 // Shared by the conversion run and the file-name case change.

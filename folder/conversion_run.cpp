@@ -61,9 +61,13 @@ void DropUnusedSubFolder(const OpenFolder& folder, const ConversionOptions& opti
   if (made) ::unlinkat(folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // fails while it holds a copy
 }
 
-// How many files the threads convert ahead of the one handed over: enough to
-// keep them busy while the batch is synced, few enough to drop on a stop.
-constexpr std::size_t kAhead = 64;
+// Threads that sync the data of the files converted ahead, besides those
+// that convert them: a sync waits for the disk, not the processor, and syncs
+// under way together are made durable together.
+constexpr unsigned kFlushThreads = 14;
+
+// How many files are looked at ahead of the one whose answer is told.
+constexpr std::size_t kPreviewAhead = 64;
 
 }  // namespace
 
@@ -75,7 +79,7 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
       m_mode(mode),
       m_options(options),
       m_session(session),
-      m_slots(std::min(m_files.size(), kAhead + 1)) {
+      m_converting(static_cast<std::ptrdiff_t>(ConversionJobs(jobs))) {
   std::set<std::pair<int, std::string>> seen;
   std::set<int> ready;
   const bool apart = ConversionJobs(jobs) > 1 && m_files.size() > 1;
@@ -87,38 +91,72 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
     if (!seen.emplace(file.folder->fd(), file.name).second) file.inTurn = file.again = true;
     if (apart && ready.insert(file.folder->fd()).second) session.Ready(*file.folder, options);
   }
+  // `jobs` files are converted at a time; the threads beyond those wait for
+  // the syncs. The files converted ahead of the one handed over are few: each
+  // holds two descriptors and its new content on the disk, and the later it
+  // is handed over, the likelier its file has been changed meanwhile.
+  const unsigned threads = apart ? ConversionJobs(jobs) + (options.sync ? kFlushThreads : 0) : 1;
+  const std::size_t ahead = 2 * std::size_t{threads};
+  m_slots.resize(std::min(m_files.size(), ahead + 1));
   m_work = std::make_unique<OrderedWork>(
-      m_files.size(), apart ? ConversionJobs(jobs) : 1, kAhead,
+      m_files.size(), threads, ahead,
       [this](std::size_t index) {
         const File& file = m_files[index];
         Slot& slot = m_slots[index % m_slots.size()];
-        slot.result = PrepareFile(*file.folder, file.name, m_mode, m_options, slot.messages, m_session, slot.prepared);
+        {
+          struct Converting {
+            std::counting_semaphore<>& turn;
+            explicit Converting(std::counting_semaphore<>& t) : turn(t) { turn.acquire(); }
+            ~Converting() { turn.release(); }
+          } converting(m_converting);
+          slot.result = PrepareFile(*file.folder, file.name, m_mode, m_options, slot.messages, m_session, slot.prepared);
+        }
+        if (slot.result == ConvertResult::Converted && m_options.sync) {
+          slot.result = FlushPrepared(slot.prepared, slot.messages);
+        }
       },
       [this](std::size_t index) { return m_files[index].inTurn; });
 }
 
 ConvertResult ListConversion::Take(std::size_t index, MessageSink& sink) {
   const File& file = m_files[index];
-  // The slots go round: the threads work at most kAhead files past this one.
-  Slot* const slot = !file.inTurn && m_work->Threaded() ? &m_slots[index % m_slots.size()] : nullptr;
+  // The slots go round: the threads work a few files past this one.
+  Slot* const slot = !file.inTurn && !m_alone && m_work->Threaded() ? &m_slots[index % m_slots.size()] : nullptr;
   if (slot != nullptr) m_work->Await(index);
-  ConvertResult result;
   // A file converted ahead that has changed or gone since it was read (or
   // could not be read then) is done again now, so that it fares as it would
   // have one file after the other: an edit made meanwhile is converted, not
   // overwritten, and a failure names what its turn finds.
-  if (slot == nullptr || slot->prepared.needsTurn || !StillAsRead(*file.folder, file.name, slot->prepared)) {
-    if (slot != nullptr) *slot = Slot{};
-    if (file.again) m_session.CommitWaiting();
-    static const OpenFolder none;
-    result = ConvertFile(file.folder != nullptr ? *file.folder : none, file.name, m_mode, m_options, sink, &m_session);
-  } else {
+  if (slot != nullptr && !slot->prepared.needsTurn && StillAsRead(*file.folder, file.name, slot->prepared)) {
     slot->messages.PassOn(sink);
-    result = slot->result;
-    if (result == ConvertResult::Converted) HandOver(m_session, file.name, std::move(slot->prepared), sink);
+    ConvertResult result = slot->result;
+    HandOverResult handed = HandOverResult::Replaced;
+    if (result == ConvertResult::Converted) handed = HandOver(m_session, file.name, std::move(slot->prepared), sink);
+    *slot = Slot{};
+    if (handed == HandOverResult::Failed) result = ConvertResult::OutputNotWritten;
+    if (handed != HandOverResult::Edited) return result;
+  } else if (slot != nullptr) {
     *slot = Slot{};
   }
-  return result;
+  return ConvertInTurn(file, sink);
+}
+
+ConvertResult ListConversion::ConvertInTurn(const File& file, MessageSink& sink) {
+  static const OpenFolder none;
+  const OpenFolder& folder = file.folder != nullptr ? *file.folder : none;
+  if (m_alone || !m_work->Threaded()) return ConvertFile(folder, file.name, m_mode, m_options, sink, &m_session);
+  // The files converted ahead hold descriptors and disk space: a failure for
+  // want of either is tried again without them, and the rest of the list is
+  // converted one file after the other, as it would have been all along.
+  DeferredSink first;
+  const ConvertResult result = ConvertFile(folder, file.name, m_mode, m_options, first, &m_session);
+  if (!first.ShortOfResources()) {
+    first.PassOn(sink);
+    return result;
+  }
+  Stop();
+  m_alone = true;
+  return ConvertFile(folder, file.name, m_mode, m_options, sink, &m_session);
 }
 
 void ListConversion::Stop() {
@@ -131,7 +169,7 @@ ListPreview::ListPreview(std::vector<File> files, CaseMode mode, const ConvertOp
     : m_files(std::move(files)), m_mode(mode), m_options(options), m_keepText(keepText) {
   const unsigned threads = m_files.size() > 1 ? ConversionJobs(jobs) : 1;
   // Texts kept for a diff wait in memory, both versions: few of them ahead.
-  const std::size_t ahead = keepText ? 2 * std::size_t{threads} : kAhead;
+  const std::size_t ahead = keepText ? 2 * std::size_t{threads} : kPreviewAhead;
   m_slots.resize(std::min(m_files.size(), ahead + 1));
   m_work = std::make_unique<OrderedWork>(
       m_files.size(), threads, ahead,
@@ -210,7 +248,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
       const std::string name = list.Text(index);
       if (!sink.ContinueRun(index, total, name)) {
         conversion.Stop();
-        session.Finish();
+        session.Finish(sink);
         DropUnusedSubFolder(folder, options, made);
         return ConversionOutcome::Cancelled;
       }
@@ -219,7 +257,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
       if (conversion.Take(index, sink) != ConvertResult::Converted) failed = true;
     }
     conversion.Stop();
-    if (!session.Finish()) failed = true;
+    if (!session.Finish(sink)) failed = true;
     DropUnusedSubFolder(folder, options, made);
     if (list.Count() == 0) {
       Tell(sink, text::kNoFiles);
@@ -239,7 +277,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   bool made = false;
   if (!PrepareSubFolder(folder, options, made, sink)) return ConversionOutcome::Failed;
   ++ownCounts.lookedAt;
-  const bool converted = Convert(folder, options, name, session, sink) && session.Finish();
+  const bool converted = Convert(folder, options, name, session, sink) && session.Finish(sink);
   DropUnusedSubFolder(folder, options, made);
   if (!converted) return ConversionOutcome::Failed;
   Tell(sink, lower ? text::kSelectedConvertedLower : text::kSelectedConvertedUpper);

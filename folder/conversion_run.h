@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <semaphore>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -59,15 +60,16 @@ enum class ConversionOutcome {
 ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOptions& options, FileList& list,
                                   MessageSink& sink, RunCounts* counts = nullptr);
 
-// Files of a list converted side by side on a few threads, each handed over
-// (its messages told, its new content put into the session's batch) only in
-// its turn, on the calling thread: the messages come in the list's order, as
-// a run of one file after the other gives them, and a run stopped before a
-// file leaves that file and every later one untouched (what was converted
-// ahead is dropped; nothing was renamed). A file that shares its folder and
-// name with one before it is converted in its turn only, from what the
-// earlier one left (the files waiting in the batch are committed first), as
-// is every file where the file system has no unnamed temporary files.
+// Files of a list converted side by side on a few threads (their data synced
+// there too), each handed over (its messages told, its new content renamed
+// over the file) only in its turn, on the calling thread: the messages come
+// in the list's order, as a run of one file after the other gives them, and
+// a run stopped before a file leaves that file and every later one untouched
+// (what was converted ahead is dropped; nothing was renamed). A file that
+// shares its folder and name with one before it is converted in its turn
+// only, from what the earlier one left, as is every file where the file
+// system has no unnamed temporary files, and every file from the first one
+// that fails for want of descriptors or disk space on.
 class ListConversion {
  public:
   struct File {
@@ -92,11 +94,16 @@ class ListConversion {
     PreparedFile prepared;
     ConvertResult result = ConvertResult::Converted;
   };
+  ConvertResult ConvertInTurn(const File& file, MessageSink& sink);
+
   std::vector<File> m_files;
   CaseMode m_mode;
   ConvertOptions m_options;
   ConvertSession& m_session;
   std::vector<Slot> m_slots;
+  // Held by each thread while it converts: no more than `jobs` at a time.
+  std::counting_semaphore<> m_converting;
+  bool m_alone = false;  // nothing is converted ahead any more
   std::unique_ptr<OrderedWork> m_work;
 };
 

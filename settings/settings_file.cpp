@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "core/open_folder.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,29 +18,47 @@ namespace {
 
 const std::string kName(kSettingsFileName);
 
-// Opens `name` in `folder` without following a symbolic link, unless the
-// link belongs to the user: a link that someone else put there is never
-// followed. -1 with errno set when it cannot be opened.
+// Opens `name` in `folder`, following a symbolic link only where it is the
+// user's own, and every link on the way from it only where it is the
+// user's or root's (WalkPath). -1 with errno set when it cannot be opened.
 int OpenNotFollowingOthersLinks(int folder, const char* name, int flags) {
-  const int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
   struct stat link {};
   if (::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  if (!S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()) {
+  if (!S_ISLNK(link.st_mode)) return ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC);
+  if (link.st_uid != ::geteuid()) {
     errno = ELOOP;
     return -1;
   }
-  return ::openat(folder, name, flags | O_CLOEXEC);
+  UniqueFd parent;
+  std::string last;
+  std::error_code error;
+  if (!WalkPath(folder, name, true, parent, last, error)) {
+    errno = error.category() == std::generic_category() ? error.value() : ELOOP;
+    return -1;
+  }
+  return ::openat(parent.get(), last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Makes `folder` and its missing parents, each for the user alone, as the
-// configuration folders of a user are made.
+// configuration folders of a user are made: each part looked up as WalkPath
+// does, so that another user's link on the way leads nowhere.
 void MakeFolders(const fs::path& folder) {
   fs::path made;
   for (const fs::path& part : folder) {
     made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return;
+    UniqueFd parent;
+    std::string last;
+    std::error_code error;
+    if (!WalkPath(AT_FDCWD, made, true, parent, last, error)) return;
+    if (!last.empty() && ::mkdirat(parent.get(), last.c_str(), 0700) != 0 && errno != EEXIST) return;
   }
+}
+
+// The folder at `path`, opened as OpenFolder opens one; an invalid
+// descriptor when it cannot be.
+UniqueFd OpenSettingsFolder(const fs::path& path) {
+  OpenFolder folder = OpenFolder::Open(path);
+  return folder.IsOpen() ? UniqueFd(::dup(folder.fd())) : UniqueFd();
 }
 
 // Whether the user may change the file `name` of `folder`: it has a write
@@ -55,7 +75,7 @@ SettingsFile::SettingsFile(const fs::path& folder)
     : m_path(folder / kName), m_folderPath(folder), m_folder(std::make_shared<UniqueFd>()) {
   // Opened now, so that the file stays in this folder whatever happens to
   // the path later.
-  *m_folder = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  *m_folder = OpenSettingsFolder(folder);
 }
 
 fs::path SettingsFile::ConfigHome() {
@@ -77,8 +97,11 @@ SettingsFile SettingsFile::Locate(const fs::path& startFolder, const fs::path& c
     SettingsFile start(startFolder);
     struct stat st {};
     const int folder = start.m_folder->get();
+    // The file there is the user's (or root's), or a link of the user's own:
+    // one that another user put in a folder open to all is never taken.
+    const uid_t me = ::geteuid();
     if (folder >= 0 && ::fstatat(folder, kName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && st.st_uid == ::geteuid()))) {
+        ((S_ISREG(st.st_mode) && (st.st_uid == me || st.st_uid == 0)) || (S_ISLNK(st.st_mode) && st.st_uid == me))) {
       return start;
     }
   }
@@ -96,7 +119,7 @@ int SettingsFile::Folder(bool make) const {
   if (!m_folder) return -1;
   if (!*m_folder && make) {
     MakeFolders(m_folderPath);
-    *m_folder = UniqueFd(::open(m_folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    *m_folder = OpenSettingsFolder(m_folderPath);
   }
   return m_folder->get();
 }
@@ -144,8 +167,12 @@ void SettingsFile::Write(std::string_view folderPath) const {
     // what it leads to.
     if (old.st_uid != ::geteuid()) return;
     ReplaceTarget target;
-    if (!ResolveReplaceTarget(m_path, target)) return;
-    if (target.exists && (!S_ISREG(target.st.st_mode) || !IsWritableFile(target.path, target.st))) return;
+    std::error_code error;
+    if (!ResolveReplaceTarget(folder, kName, target, error)) return;
+    if (target.exists &&
+        (!S_ISREG(target.st.st_mode) || !IsWritableFile(target.folderFd, target.name, target.st))) {
+      return;
+    }
     ReplacementFile file;
     const std::string tempName = kName + "." + std::to_string(::getpid()) + ".tmp";
     if (!file.Create(target, tempName)) return;

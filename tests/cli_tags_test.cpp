@@ -255,14 +255,14 @@ TEST_F(CliTagsTest, SignalRemovesANamedTemporaryFile) {
     GTEST_SKIP() << "strace is not installed or cannot trace here";
   }
   const auto file = dir() / "a.htm";
-  // The fourth open in the folder is the unnamed temporary file's (after the
-  // folder itself, its lock and the file): refused, a named one is made.
+  // The third open in the folder is the unnamed temporary file's (after its
+  // lock and the file): refused, a named one is made.
   for (const char* signal : {"SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"}) {
     SCOPED_TRACE(signal);
     WriteFileBytes(file, "<A>\n");
     const auto result = RunProcess({"/usr/bin/strace", "-f", "-o", "/dev/null", "-P", dir().string(), "-P",
                                     (dir() / "zormin.tmp").string(), "-e", "trace=openat,write", "-e",
-                                    "inject=openat:error=EOPNOTSUPP:when=4", "-e",
+                                    "inject=openat:error=EOPNOTSUPP:when=3", "-e",
                                     "inject=write:signal=" + std::string(signal) + ":when=1", ZORMIN_CLI, "tags",
                                     "--lower", file.string()});
     EXPECT_EQ(result.exitCode, -1) << result.err;  // ended by the signal

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -399,6 +400,77 @@ TEST_F(ConvertFileTest, FullDiskLeavesTheOriginalWhole) {
   EXPECT_EQ(sink.messages, std::vector<ShownMessage>(2, Message(text::kOutputNotWritten)));
 }
 
+// Descriptors or disk space that run short while files are converted ahead
+// (each holding its new content and two descriptors until its turn) fail no
+// more files than converting one file after the other would: the work ahead
+// is dropped and the file tried again.
+TEST_F(ConvertFileTest, ShortDescriptorsOrDiskSpaceFailNoMoreThanOneByOne) {
+  const std::string page = "<P CLASS=X>line</P>\n";
+  const auto fill = [&](const fs::path& folder, int count) {
+    for (int i = 0; i < count; ++i) WriteFileBytes(folder / ("f" + std::to_string(i) + ".htm"), page);
+  };
+  const auto converted = [&](const fs::path& folder, int count) {
+    int done = 0;
+    for (int i = 0; i < count; ++i) done += ReadFileBytes(folder / ("f" + std::to_string(i) + ".htm")) != page;
+    return done;
+  };
+  // A limit of 16 descriptors: the run's own take half of them.
+  const fs::path few = dir() / "few";
+  fs::create_directory(few);
+  fill(few, 60);
+  if (Works({"/usr/bin/prlimit", "--nofile=16:16", "/bin/true"})) {
+    const auto result = RunProcess({"/usr/bin/prlimit", "--nofile=16:16", ZORMIN_CLI, "run", "--lower", "--all",
+                                    "--quiet", "--jobs", "4", few.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(converted(few, 60), 60);
+  }
+  // A disk with room for a few new files at a time.
+  if (!IsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+  const fs::path small = dir() / "small";
+  fs::create_directory(small);
+  Mount tmpfs(small, "tmpfs", "tmpfs", 0, "size=256k,nr_inodes=200");
+  if (!tmpfs.ok()) GTEST_SKIP() << "cannot mount tmpfs here";
+  fill(small, 60);
+  for (int i = 0;; ++i) {  // the rest of the room taken, but for about four pages
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(small.c_str(), &fs), 0);
+    if (fs.f_bavail * fs.f_frsize <= 4 * 4096) break;
+    WriteFileBytes(small / ("pad" + std::to_string(i)), std::string(4096, 'x'));
+  }
+  const auto result =
+      RunProcess({ZORMIN_CLI, "run", "--lower", "--all", "--quiet", "--jobs", "4", "--type", "f*", small.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(converted(small, 60), 60);
+}
+
+// The folder is synced once its files have their new names; a sync that
+// fails fails each of those files, naming the folder, with exit status 1.
+TEST_F(ConvertFileTest, AFolderThatCannotBeSyncedFailsItsFiles) {
+  if (!Works({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"})) GTEST_SKIP() << "strace is not installed";
+  const fs::path web = dir() / "web";
+  fs::create_directory(web);
+  WriteFileBytes(web / "a.htm", kHtml);
+  WriteFileBytes(web / "b.htm", kHtml);
+  const auto result = RunProcess({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                  "inject=fsync:error=EIO", ZORMIN_CLI, "run", "--lower", "--all", web.string()});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string why = ": " + testing::CliText(text::kOutputNotWritten) + " (Input/output error: " + web.string() + ")\n";
+  EXPECT_EQ(result.err, "zormin-cli: a.htm" + why + "zormin-cli: b.htm" + why);
+}
+
+// A file replaced in place that has other names: they keep the old text, as
+// a line on standard error says; the conversion itself succeeded.
+TEST_F(ConvertFileTest, HardLinksOfAReplacedFileAreToldOf) {
+  WriteFileBytes(dir() / "a.htm", kHtml);
+  fs::create_hard_link(dir() / "a.htm", dir() / "b.htm");
+  const auto result = RunProcess({ZORMIN_CLI, "tags", "--lower", (dir() / "a.htm").string()});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err,
+            "zormin-cli: " + (dir() / "a.htm").string() + ": converted; its other hard links keep the old text\n");
+  EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), kLower);
+  EXPECT_EQ(ReadFileBytes(dir() / "b.htm"), kHtml);
+}
+
 TEST_F(ConvertFileTest, ReadOnlyFolderRefusesTheOutput) {
   if (!IsRoot()) GTEST_SKIP() << "a read-only bind mount needs root";
   const fs::path src = dir() / "src", ro = dir() / "ro";
@@ -447,6 +519,7 @@ TEST_F(ConvertFileTest, InjectedFailuresAreReportedAndLoseNothing) {
       {"a.htm", "read:error=EIO", text::kInputNotRead, "Input/output error"},
       {nullptr, "write:error=EIO", text::kOutputNotWritten, "Input/output error"},
       {nullptr, "write:error=ENOSPC", text::kOutputNotWritten, "No space left on device"},
+      {nullptr, "fdatasync:error=EIO", text::kOutputNotWritten, "Input/output error"},
       {nullptr, "fchmod:error=EPERM", text::kOutputNotWritten, "Operation not permitted"},
       {nullptr, "linkat:error=ENOSPC", text::kOutputNotWritten, "No space left on device"},
       {nullptr, "renameat:error=EXDEV", text::kOutputNotWritten, "Invalid cross-device link"},

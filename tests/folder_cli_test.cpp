@@ -488,6 +488,26 @@ TEST_F(FolderCliTest, QuietSilencesTheClosingMessageOnly) {
   EXPECT_EQ(r.err, "zormin-cli: p.htm: not text: skipped\n");
 }
 
+// On a terminal, a byte that makes no UTF-8 character (a C1 control on its
+// own, a Shift_JIS name) is shown as \xNN, in the list and in messages;
+// written to a pipe, the names keep their bytes. Characters stay.
+TEST_F(FolderCliTest, BytesThatAreNoCharacterAreEscapedOnATerminal) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed";
+  const std::string csi = "h\x9B" "1m.htm", sjis = "\x83\x41.htm", utf8 = "\xE3\x81\x82.htm";
+  for (const std::string& name : {csi, sjis, utf8}) Write(name);
+  const std::string cli = ZORMIN_CLI;
+  const auto shown = testing::RunProcess(
+      {"/usr/bin/script", "-qec", cli + " list web; " + cli + " run --lower --file $(printf 'h\\233') web",
+       "/dev/null"},
+      {}, dir());
+  EXPECT_NE(shown.out.find("h\\x9B1m.htm\r\n\\x83A.htm\r\n\xE3\x81\x82.htm\r\n"), std::string::npos)
+      << ::testing::PrintToString(shown.out);
+  EXPECT_NE(shown.out.find("zormin-cli: web/h\\x9B: No such file or directory"), std::string::npos)
+      << ::testing::PrintToString(shown.out);
+  EXPECT_EQ(shown.out.find('\x9B'), std::string::npos);
+  EXPECT_EQ(Cli({"list"}).out, csi + "\n" + sjis + "\n" + utf8 + "\n");
+}
+
 // On a terminal a run over several files shows "done/total name" on one line
 // that it rewrites, and clears it before the closing message and at the end.
 // Never with --quiet, and never when standard error is not a terminal.

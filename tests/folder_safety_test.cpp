@@ -409,3 +409,114 @@ TEST_F(FolderSafetyTest, AclAndAttributesAreKept) {
 
 }  // namespace
 }  // namespace zormin
+
+namespace zormin {
+namespace {
+
+// An owner's edits made while a run works on the file are never undone: a
+// file written to, truncated, given another mode or ACL after it was read is
+// converted again from what it holds then. The edit comes as soon as the
+// program reads the file, and the sync before the rename is slowed (strace)
+// so that every edit falls between the reading and the renaming.
+TEST_F(FolderSafetyTest, EditsMadeDuringARunAreNeverUndone) {
+  if (RunProcess({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).exitCode != 0) {
+    GTEST_SKIP() << "strace is not installed or cannot trace here";
+  }
+  const bool acls = access("/usr/bin/setfacl", X_OK) == 0;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const fs::path web = dir() / "web";
+    fs::remove_all(web);
+    Make(web);
+    for (const char* name : {"plain.htm", "mode.htm", "append.htm", "truncate.htm", "rewrite.htm", "acl.htm"}) {
+      WriteFileBytes(web / name, "<P>text</P>\n");
+      fs::permissions(web / name, fs::perms(0644));
+    }
+    const bool acl = acls && RunProcess({"/usr/bin/setfacl", "-m", "u:4242:r", (web / "acl.htm").string()}).exitCode == 0;
+    std::vector<std::unique_ptr<Watcher>> watchers;
+    const auto onRead = [&](const char* name, std::function<void()> edit) {
+      watchers.push_back(std::make_unique<Watcher>(web, IN_ACCESS, name, std::move(edit)));
+    };
+    onRead("mode.htm", [&] { chmod((web / "mode.htm").c_str(), 0600); });
+    onRead("append.htm", [&] {
+      const int fd = open((web / "append.htm").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      EXPECT_EQ(write(fd, "<B>added</B>\n", 13), 13);
+      close(fd);
+    });
+    onRead("truncate.htm", [&] { EXPECT_EQ(truncate((web / "truncate.htm").c_str(), 3), 0); });
+    onRead("rewrite.htm", [&] {  // the same size, other bytes
+      const int fd = open((web / "rewrite.htm").c_str(), O_WRONLY | O_CLOEXEC);
+      EXPECT_EQ(pwrite(fd, "<Q>", 3, 0), 3);
+      close(fd);
+    });
+    if (acl) onRead("acl.htm", [&] { removexattr((web / "acl.htm").c_str(), "system.posix_acl_access"); });
+    const auto result = RunProcess({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                                    "inject=fdatasync:delay_exit=400000", ZORMIN_CLI, "run", "--lower", "--all",
+                                    "--quiet", "--jobs", jobs, web.string()});
+    watchers.clear();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(web / "plain.htm"), "<p>text</p>\n");
+    EXPECT_EQ(ReadFileBytes(web / "mode.htm"), "<p>text</p>\n");
+    EXPECT_EQ(fs::status(web / "mode.htm").permissions(), fs::perms(0600));
+    EXPECT_EQ(ReadFileBytes(web / "append.htm"), "<p>text</p>\n<b>added</b>\n");
+    EXPECT_EQ(ReadFileBytes(web / "truncate.htm"), "<p>");
+    EXPECT_EQ(ReadFileBytes(web / "rewrite.htm"), "<q>text</p>\n");
+    if (acl) {
+      EXPECT_EQ(RunProcess({"/usr/bin/getfacl", "-c", (web / "acl.htm").string()}).out.find("user:4242"),
+                std::string::npos);
+      EXPECT_EQ(ReadFileBytes(web / "acl.htm"), "<p>text</p>\n");
+    }
+  }
+}
+
+// A converted file that still bears our temporary file's mark (a power cut
+// came between its rename and the mark's removal) loses the mark when a run
+// next looks at it, whether or not it changes.
+TEST_F(FolderSafetyTest, ARunTakesOurMarkOffAConvertedFile) {
+  const fs::path web = Make(dir() / "web");
+  WriteFileBytes(web / "a.htm", "<a>done</a>\n");
+  WriteFileBytes(web / "b.htm", "<B>not yet</B>\n");
+  for (const char* name : {"a.htm", "b.htm"}) {
+    if (setxattr((web / name).c_str(), kTempFileMark, name, 5, 0) != 0) GTEST_SKIP() << "no extended attributes here";
+  }
+  ASSERT_EQ(RunProcess({ZORMIN_CLI, "run", "--lower", "--all", "--quiet", web.string()}).exitCode, 0);
+  for (const char* name : {"a.htm", "b.htm"}) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(getxattr((web / name).c_str(), kTempFileMark, nullptr, 0), 0);
+  }
+  EXPECT_EQ(ReadFileBytes(web / "b.htm"), "<b>not yet</b>\n");
+}
+
+// A path is followed part by part: another user's link anywhere on it is
+// never gone through, not even in a link of the user's own that leads
+// through it, nor as the folder named.
+TEST_F(FolderSafetyTest, AnotherUsersLinkOnThePathIsNeverFollowed) {
+  if (!testing::IsRoot()) GTEST_SKIP() << "giving a link to another user needs root";
+  const fs::path secret = Make(dir() / "secret");
+  WriteFileBytes(secret / "v.htm", "<B>root</B>\n");
+  const fs::path att = Make(dir() / "att");
+  ASSERT_EQ(chown(att.c_str(), 4242, 4242), 0);
+  fs::create_symlink(secret, att / "d");  // made by the other user, as a swap would
+  ASSERT_EQ(lchown((att / "d").c_str(), 4242, 4242), 0);
+  const fs::path mine = Make(dir() / "mine");
+  fs::create_symlink("../att/d/v.htm", mine / "x.htm");  // root's own link
+  auto result = RunProcess({ZORMIN_CLI, "tags", "--lower", "--follow-symlinks", (mine / "x.htm").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("another user's symbolic link"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFileBytes(secret / "v.htm"), "<B>root</B>\n");
+
+  result = RunProcess({ZORMIN_CLI, "run", "--lower", "--all", (att / "d").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("another user's symbolic link"), std::string::npos) << result.err;
+  result = RunProcess({ZORMIN_CLI, "tags", "--lower", (att / "d" / "v.htm").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(ReadFileBytes(secret / "v.htm"), "<B>root</B>\n");
+
+  // The user's own links and root's are followed.
+  fs::create_symlink(secret, dir() / "own");
+  EXPECT_EQ(RunProcess({ZORMIN_CLI, "tags", "--lower", (dir() / "own" / "v.htm").string()}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(secret / "v.htm"), "<b>root</b>\n");
+}
+
+}  // namespace
+}  // namespace zormin

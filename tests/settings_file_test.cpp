@@ -127,6 +127,48 @@ TEST_F(SettingsFileTest, LinkOfAnotherUserIsNeverFollowed) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 2);  // no temporary file
 }
 
+// Planted by another user: a settings file in a folder open to all, or a
+// link anywhere on the way to the settings folder or through the user's own
+// link. None is read or written.
+TEST_F(SettingsFileTest, WhatAnotherUserPlantedIsNeverUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  const fs::path start = dir() / "tmp", config = dir() / "config";
+  fs::create_directories(start);
+  ASSERT_EQ(chmod(start.c_str(), 01777), 0);
+  testing::WriteFileBytes(start / "ZORMIN.INI", "/their/choice\r\n");
+  ASSERT_EQ(chown((start / "ZORMIN.INI").c_str(), 65534, 65534), 0);
+  const SettingsFile located = SettingsFile::Locate(start, config);
+  EXPECT_EQ(located.path(), config / "zormin" / "ZORMIN.INI");
+  located.Write("/mine");
+  EXPECT_EQ(testing::ReadFileBytes(start / "ZORMIN.INI"), "/their/choice\r\n");
+
+  // The settings folder as another user's link: nothing is written there.
+  const fs::path theirs = dir() / "theirs", home = dir() / "home";
+  fs::create_directories(theirs);
+  fs::create_directories(home / ".config");
+  fs::create_symlink(theirs, home / ".config" / "zormin");
+  ASSERT_EQ(lchown((home / ".config" / "zormin").c_str(), 65534, 65534), 0);
+  const SettingsFile linked = SettingsFile::Locate({}, home / ".config");
+  EXPECT_EQ(linked.Read(), std::nullopt);
+  linked.Write("/mine");
+  EXPECT_TRUE(fs::is_empty(theirs));
+
+  // The user's own link, leading through a folder where another user swapped
+  // a name for a link to a file of ours.
+  const fs::path victim = dir() / "victim.ini", shared = dir() / "shared";
+  testing::WriteFileBytes(victim, "/precious\r\n");
+  fs::create_directories(shared);
+  fs::create_symlink(dir(), shared / "d");
+  ASSERT_EQ(lchown((shared / "d").c_str(), 65534, 65534), 0);
+  const fs::path own = dir() / "own";
+  fs::create_directories(own);
+  fs::create_symlink(shared / "d" / "victim.ini", own / "ZORMIN.INI");
+  const SettingsFile through(own);
+  EXPECT_EQ(through.Read(), std::nullopt);
+  through.Write("/web");
+  EXPECT_EQ(testing::ReadFileBytes(victim), "/precious\r\n");
+}
+
 TEST_F(SettingsFileTest, WrittenWithCrLfAndReadBackWhole) {
   const std::string folders[] = {
       "/home/user/web",
