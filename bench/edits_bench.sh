@@ -3,15 +3,18 @@
 # the same size, an append, a truncation, a chmod, an ACL taken away), FILES
 # files of a folder are converted by `run` while a watcher edits each file 20
 # ms after the program first reads it. Prints, for each setting (--jobs 1,
-# the default jobs, --no-sync), how many edits were lost (target: 0), and the
+# the default jobs, --no-sync), how many edits were lost of those made
+# (target: 0), and the
 # median time from a file's first read to its rename (strace timestamps, in a
 # run over the corpus).
 # Usage: bench/edits_bench.sh [WORKDIR]   (default bench/out)
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
-"$here/scripts/install-deps.sh" inotify-tools acl strace
+"$here/scripts/install-deps.sh" acl strace
+cmake --build "$here/build" --target edit_watcher >/dev/null
 files=${FILES:-30}
+cli=${CLI:-$cli}  # another build to compare
 web="$work/edits"
 
 # Makes the folder afresh, the files with an ACL entry for the ACL edit.
@@ -26,36 +29,32 @@ prepare() {
 }
 # Edits each file 20 ms after its first read, in the background.
 watch_and_edit() {
-  inotifywait -m -q -e access --format '%f' "$web" | awk '!seen[$0]++ {print; fflush()}' |
-    while IFS= read -r name; do
-      (sleep 0.02
-       case "$1" in
-         rewrite) printf '<Q>' | dd of="$web/$name" bs=3 count=1 conv=notrunc status=none ;;
-         append) echo '<B>added</B>' >>"$web/$name" ;;
-         truncate) truncate -s 3 "$web/$name" ;;
-         chmod) chmod 600 "$web/$name" ;;
-         acl) setfacl -b "$web/$name" ;;
-       esac) &
-    done &
+  "$here/build/edit_watcher" "$1" "$web" 20 >"$work/edits.done" &
   watcher=$!
-  sleep 0.5  # inotifywait sets its watch
+  sleep 0.2  # the watch is set
 }
-# Counts the files whose edit is gone.
+# Waits until every file has had its edit (at most 10 s), then stops watching.
+stop_editing() {
+  for ((t = 0; t < 100 && $(wc -l <"$work/edits.done") < files; t++)); do sleep 0.1; done
+  kill "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+}
+# Counts the files whose edit is gone, of those that were edited.
 lost() {
   local n=0 f
-  for ((i = 0; i < files; i++)); do
-    f="$web/f$i.htm"
+  while IFS= read -r f; do
+    f="$web/$f"
     case "$1" in
-      rewrite) [ "$(head -c 3 "$f")" = "<q>" ] || n=$((n + 1)) ;;
+      rewrite) [ "$(head -c 3 "$f" | tr Q q)" = "<q>" ] || n=$((n + 1)) ;;
       append) grep -qi added "$f" || n=$((n + 1)) ;;
       truncate) [ "$(stat -c %s "$f")" = 3 ] || n=$((n + 1)) ;;
       chmod) [ "$(stat -c %a "$f")" = 600 ] || n=$((n + 1)) ;;
-      acl) getfacl -c "$f" 2>/dev/null | grep -q user:4242 && n=$((n + 1)) ;;
+      acl) if getfacl -c "$f" 2>/dev/null | grep -q user:4242; then n=$((n + 1)); fi ;;
     esac
-  done
-  echo "$n"
+  done <"$work/edits.done"
+  echo "$n/$(wc -l <"$work/edits.done")"
 }
-printf '%-10s' "lost of $files:"
+printf '%-10s' "lost:"
 for setting in "--jobs 1" "default" "--no-sync"; do printf ' %12s' "$setting"; done
 echo
 for edit in rewrite append truncate chmod acl; do
@@ -65,10 +64,7 @@ for edit in rewrite append truncate chmod acl; do
     watch_and_edit "$edit"
     # shellcheck disable=SC2086
     "$cli" run --lower --all --quiet $setting "$web" || true
-    sleep 0.3  # the last edits land
-    pkill -P "$watcher" 2>/dev/null || true
-    kill "$watcher" 2>/dev/null || true
-    wait 2>/dev/null || true
+    stop_editing
     printf ' %12s' "$(lost "$edit")"
   done
   echo
@@ -89,7 +85,7 @@ awk '
     if (name in read) { d[++count] = ($2 - read[name]) * 1000; delete read[name] }
   }
   END {
-    asort(d)
+    for (i = 2; i <= count; i++) { v = d[i]; for (j = i - 1; j >= 1 && d[j] > v; j--) d[j + 1] = d[j]; d[j + 1] = v }
     printf "read to rename over %d files: median %.1f ms, 90th percentile %.1f ms\n", count, d[int((count + 1) / 2)], d[int(count * 0.9)]
   }' "$work/edits.trace"
-rm -rf "$web" "$work/edits.trace"
+rm -rf "$web" "$work/edits.trace" "$work/edits.done"

@@ -52,6 +52,23 @@ for ((i = 1; i <= rounds; i++)); do
     step "run-nosync-j$jobs" flat "$cli" run --lower --all --type '*.*' --yes --no-sync "${j[@]}" .
   done
 done
+# The same durable runs while another program writes a large file to the
+# same disk without syncing it: a flush of the whole file system would wait
+# for its data, a flush of each file need not.
+busy() {
+  while :; do dd if=/dev/zero of="$work/pool-busy" bs=1M count=1500 status=none; done &
+  writer=$!
+  sleep 2
+}
+for ((i = 1; i <= rounds; i++)); do
+  busy
+  step floor-durable-busy tree sh -c "\"$floor\" durable <\"$work/pool-names\""
+  step tags-sync-j0-busy tree sh -c "tr '\n' '\0' <\"$work/pool-names\" | xargs -0 \"$cli\" tags --lower"
+  step run-sync-j0-busy flat "$cli" run --lower --all --type '*.*' --yes .
+  kill "$writer"
+  wait "$writer" 2>/dev/null || true
+  rm -f "$work/pool-busy"
+done
 rm -rf "$work/pool-copy" "$work/pool-names"
 declare -A med
 for key in "${!times[@]}"; do med[$key]=$(tr ' ' '\n' <<<"${times[$key]}" | grep . | median); done
@@ -68,3 +85,13 @@ row "run --all, durable, --jobs 1" run-sync-j1
 row "run --all, durable, default" run-sync-j0
 row "run --all --no-sync, --jobs 1" run-nosync-j1
 row "run --all --no-sync, default" run-nosync-j0
+echo "with a busy writer on the same disk:"
+row "floor, each file synced, side by side" floor-durable-busy
+row "tags --lower, durable, default" tags-sync-j0-busy
+row "run --all, durable, default" run-sync-j0-busy
+durable() { printf '%-34s %5.2fx\n' "$1" "$(calc "${med[$2]} / ${med[$3]}")"; }
+echo "durable conversion against the durable floor:"
+durable "tags, default" tags-sync-j0 floor-durable
+durable "run, default" run-sync-j0 floor-durable
+durable "tags, default, busy writer" tags-sync-j0-busy floor-durable-busy
+durable "run, default, busy writer" run-sync-j0-busy floor-durable-busy
