@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
     ReplaceTarget target;
     bool ok = false;
   };
-  // As many threads as a conversion has: one a processor, and six that wait
+  // As many threads as a conversion has: one a processor, and 30 that wait
   // for the syncs.
-  const unsigned threads = mode == "each" ? 1 : OrderedWork::DefaultJobs() + (mode == "durable" ? 6 : 0);
+  const unsigned threads = mode == "each" ? 1 : OrderedWork::DefaultJobs() + (mode == "durable" ? 30 : 0);
   const std::size_t ahead = 2 * std::size_t{threads};
   std::vector<Slot> slots(std::min(names.size(), ahead + 1));
   OrderedWork work(names.size(), threads, ahead, [&](std::size_t index) {
