@@ -69,7 +69,8 @@ TEST_F(CliLanguageTest, EachCommandSpeaksEnglishOrTheProgramsJapanese) {
       {{"names", "--upper", "--all", "--type", "*.gif", "web/"}, 1, "zormin-cli: no *.gif files in web/ (use --type)\n",
        "zormin-cli: " + std::string(text::kNoFiles) +
            "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
-      {{"names", "--upper", "--file", "b.htm", "web"}, 0, "", ""},
+      {{"names", "--upper", "--file", "b.htm", "web"}, 0, "zormin-cli: the file name is now upper case\n",
+       "zormin-cli: 選択ファイルの名前を大文字に変更しました\n"},
       {{"tags", "--lower", "web/p.png"}, 1, "zormin-cli: web/p.png: not text: skipped\n",
        "zormin-cli: web/p.png: " + Line(text::kNotText)},
       {{"list", "web", "web"}, 2, "zormin-cli: list takes one FOLDER\n" + usage,
