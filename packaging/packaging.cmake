@@ -98,6 +98,8 @@ comments and script blocks keep their case; the bytes of Japanese characters
 replaced only once its new content is whole.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME zormin-cli)
+# Japanese messages need the locale generated, which locales does.
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS locales)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "change HTML tags and file names to upper or lower case
 ${about}
 .

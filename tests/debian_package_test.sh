@@ -64,6 +64,8 @@ for gui in libwx libgtk libgdk libglib libgio libx11; do
   [[ $depends != *"$gui"* ]] || fail "zormin-cli depends on $gui: $depends"
 done
 ! grep -q 'bin/zormin$\|applications/\|icons/' "$root/contents.zormin-cli" || fail "zormin-cli holds the window's files"
+# Its Japanese messages need a generated locale.
+[[ $(dpkg-deb --field "$cli_deb" Suggests) == *locales* ]] || fail "zormin-cli does not suggest locales"
 
 if [ "$have_window" = 1 ]; then
   check_package "$window_deb" zormin \
