@@ -93,7 +93,8 @@ dpkg-deb --extract "$cli_deb" "$root/tree"
 
 # lintian: nothing to say but notes on what only root can check.
 for deb in "${debs[@]}"; do
-  lintian --fail-on error,warning,info --info "$deb" >"$root/lintian" 2>&1
+  # lintian leaves a cache folder in TMPDIR: ours, removed with it.
+  TMPDIR=$root lintian --fail-on error,warning,info --info "$deb" >"$root/lintian" 2>&1
   status=$?
   grep -v 'root privileges' "$root/lintian"
   [ "$status" -eq 0 ] || fail "lintian finds something in $(basename "$deb")"
