@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: first in build/, then
+# Installs the test bench where missing (scripts/install-deps.sh with no
+# option: the programs' packages and the tests'), builds, and runs every
+# test: first in build/, then
 # again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
 # (clang), where a short run of each fuzz target follows, and the conversion
 # run's tests, its pool's among them, under ThreadSanitizer in build-tsan/.

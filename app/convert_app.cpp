@@ -1,5 +1,6 @@
 // The program: one modal window for the life of the process.
 
+#include <gdk/gdk.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0) return Print(STDOUT_FILENO, zormin::kHelp) ? 0 : 1;
     if (std::strcmp(argv[i], "--version") == 0) return Print(STDOUT_FILENO, "zormin " ZORMIN_VERSION "\n") ? 0 : 1;
   }
+  // Only the desktop's own displays are tried: the toolkit's last resort, a
+  // display served to a web browser, would make ~/.cache on its way to failing.
+  gdk_set_allowed_backends("wayland,x11");
   bool started;
   {
     wxLogNull quiet;  // the toolkit's own complaint would only repeat ours

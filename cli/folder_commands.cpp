@@ -373,6 +373,15 @@ int PreviewNames(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleS
   return failed || printer.failed() ? kExitFailed : kExitOk;
 }
 
+// The closing line of a renaming that went well, as a run has one (not with --quiet).
+void TellRenamed(const FolderArgs& args) {
+  if (args.quiet) return;
+  const bool lower = *args.mode == CaseMode::Lower;
+  const char* what = args.all ? (lower ? _("all file names are now lower case") : _("all file names are now upper case"))
+                              : (lower ? _("the file name is now lower case") : _("the file name is now upper case"));
+  std::cerr << "zormin-cli: " << what << '\n';
+}
+
 }  // namespace
 
 int RunList(Args args) {
@@ -396,6 +405,13 @@ int RunList(Args args) {
     return kExitFailed;
   }
   if (ReportCutShort(parsed, work)) failed = true;
+  // An empty list is no failure, but on a terminal silence would hide a
+  // wrong --type; a script reading the list hears nothing more.
+  if (out.empty() && !failed && ::isatty(STDERR_FILENO) != 0) {
+    std::string shown = ShowName(*parsed.folder);
+    if (!shown.ends_with('/')) shown.push_back('/');
+    std::cerr << "zormin-cli: " << FillIn(_("no %s files in %s (use --type)"), {parsed.fileType, shown}) << '\n';
+  }
   return failed ? kExitFailed : kExitOk;
 }
 
@@ -498,6 +514,7 @@ int RunNames(Args args) {
         ChangeNameCase(*parsed.mode, one.folder, options, one.list, sink, &counts) == NameCaseOutcome::Renamed;
     sink.EndRun();
     const int status = FinalStatus(parsed, one.read, renamed);
+    if (status == kExitOk) TellRenamed(parsed);
     if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
     return status;
   }
@@ -518,6 +535,7 @@ int RunNames(Args args) {
     failed = true;
   }
   if (ReportCutShort(parsed, work)) failed = true;
+  if (!failed) TellRenamed(parsed);
   if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
   return failed ? kExitFailed : kExitOk;
 }

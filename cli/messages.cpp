@@ -1,9 +1,14 @@
 #include "cli/messages.h"
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "core/file_io.h"
 #include "core/texts.h"
 
 namespace zormin::cli {
@@ -45,9 +50,38 @@ void BindMessages(const char* localeDir) {
   ::bindtextdomain(kTextDomain, localeDir);
 }
 
+namespace {
+
+// The locale the environment names for the messages, as the C library reads
+// it: LC_ALL, else LC_MESSAGES, else LANG (empty ones do not count).
+std::pair<const char*, std::string_view> MessagesLocale() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return {variable, value};
+  }
+  return {nullptr, {}};
+}
+
+// Japanese asked for where the system has no such locale (it was never
+// generated): the messages can only be English, which is said once, with why.
+void TellMissingJapanese() {
+  static bool told = false;
+  const auto [variable, locale] = MessagesLocale();
+  const bool japanese = locale.starts_with("ja") && (locale.size() == 2 || std::string_view("_.@").find(locale[2]) !=
+                                                                               std::string_view::npos);
+  if (told || !japanese) return;
+  told = true;
+  const std::string line = "zormin-cli: " + std::string(variable) + "=" + std::string(locale) +
+                           ": this locale is not generated on this system, so messages are in English; "
+                           "'man zormin-cli' (ENVIRONMENT) says how to generate it\n";
+  (void)WriteFull(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
 void SetUpMessages() {
   std::setlocale(LC_CTYPE, "");
-  std::setlocale(LC_MESSAGES, "");
+  if (std::setlocale(LC_MESSAGES, "") == nullptr) TellMissingJapanese();
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {

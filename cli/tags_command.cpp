@@ -227,6 +227,20 @@ int RunTags(Args args) {
     }
   }
 
+  // Subfolders not there before the command: one that ends up empty goes
+  // again, so that a command that writes no copy there leaves nothing made.
+  std::vector<std::size_t> absentSubFolders;
+  if (subFolder && !preview.WritesNothing()) {
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+      struct stat st {};
+      const OpenFolder& folder = folders[index].folder;
+      if (folder.IsOpen() && ::fstatat(folder.fd(), subFolder->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+          errno == ENOENT) {
+        absentSubFolders.push_back(index);
+      }
+    }
+  }
+
   // The new contents are made durable together, before the folders close.
   ConvertSession session(sync);
   PreviewPrinter printer(preview, sink);
@@ -288,6 +302,9 @@ int RunTags(Args args) {
   }
   if (conversion) conversion->Stop();
   if (!session.Finish(sink)) status = kExitFailed;
+  for (const std::size_t index : absentSubFolders) {
+    ::unlinkat(folders[index].folder.fd(), subFolder->c_str(), AT_REMOVEDIR);  // fails while it holds a copy
+  }
   sink.EndRun();
   if (preview.WritesNothing()) {
     const int shown = printer.Status();

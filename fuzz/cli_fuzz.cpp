@@ -4,7 +4,8 @@
 //
 // No word can leave that folder: every "/" becomes "_" and ".." becomes "_.".
 // Standard input and output are /dev/null; standard error too while Main runs
-// (the sanitizers' reports still reach the real one).
+// (the sanitizers' reports still reach the real one). The working directory
+// is the fuzzer's again once an input is done.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 
 fs::path g_base;
 int g_stderr = -1, g_null = -1;
+// The fuzzer's own working directory, where its corpus, seed and artifact
+// paths are relative to: each input goes back there when it is done.
+int g_home = -1;
 
 void MakeFiles(const fs::path& folder) {
   fs::create_directories(folder / "sub");
@@ -45,6 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   g_base = pattern;
   std::atexit([] { std::filesystem::remove_all(g_base); });
+  g_home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (g_home < 0) std::abort();
   g_null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   g_stderr = ::dup(STDERR_FILENO);
   if (g_null < 0 || g_stderr < 0) std::abort();
@@ -92,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::fflush(stderr);
   ::dup2(g_stderr, STDERR_FILENO);
   for (int i = 0; i < 4; ++i) sigaction(signals[i], &saved[i], nullptr);
+  if (::fchdir(g_home) != 0) std::abort();
 
   FUZZ_CHECK(status == 0 || status == 1 || status == 2);
   return 0;

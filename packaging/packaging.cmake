@@ -90,6 +90,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZORMIN_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Two builds of a commit give the same bytes: the times in the packages are
+# the commit's (SOURCE_DATE_EPOCH, set by this file when cpack starts).
+set(CPACK_PROJECT_CONFIG_FILE ${packaging}/cpack_project_config.cmake)
+set(CPACK_ZORMIN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(about "Rewrites the HTML files of a folder so that the markup inside their tags
 (element and attribute names) is all upper case or all lower case, and
 renames files to all-upper or all-lower case names. Text, quoted values,
@@ -98,6 +102,8 @@ comments and script blocks keep their case; the bytes of Japanese characters
 replaced only once its new content is whole.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME zormin-cli)
+# Japanese messages need the locale generated, which locales does.
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS locales)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "change HTML tags and file names to upper or lower case
 ${about}
 .

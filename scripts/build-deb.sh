@@ -25,5 +25,8 @@ rm -f build-deb/zormin*.deb
 (cd build-deb && cpack -G DEB >/dev/null)
 debs=(build-deb/zormin*.deb)
 # Informational findings (hardening, sections) count too.
-lintian --display-info --fail-on error,warning,info "${debs[@]}" 2> >(grep -v 'root privileges' >&2)
+# lintian leaves a cache folder in TMPDIR: one of ours, removed at the end.
+lintian_tmp=$(mktemp -d)
+trap 'rm -rf "$lintian_tmp"' EXIT
+TMPDIR=$lintian_tmp lintian --display-info --fail-on error,warning,info "${debs[@]}" 2> >(grep -v 'root privileges' >&2)
 printf '%s\n' "${debs[@]}"

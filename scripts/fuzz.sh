@@ -7,25 +7,28 @@
 # or crashes is written to build-asan/fuzz/findings/ and the script fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every path handed to a target is absolute: a target may change its working
+# directory while it runs.
+root=$PWD
 seconds=${1:-600}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scan blocks settings cli)
 scripts/build-asan.sh
-findings=build-asan/fuzz/findings
+findings=$root/build-asan/fuzz/findings
 mkdir -p "$findings"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 for target in "${targets[@]}"; do
   case "$target" in
-    scan|blocks) dict=(-dict=fuzz/text.dict); seeds=fuzz/seeds/scan ;;
-    settings) dict=(); seeds=fuzz/seeds/settings ;;
-    cli) dict=(-dict=fuzz/cli.dict); seeds=fuzz/seeds/cli ;;
+    scan|blocks) dict=(-dict="$root/fuzz/text.dict"); seeds=$root/fuzz/seeds/scan ;;
+    settings) dict=(); seeds=$root/fuzz/seeds/settings ;;
+    cli) dict=(-dict="$root/fuzz/cli.dict"); seeds=$root/fuzz/seeds/cli ;;
     *) echo "fuzz.sh: unknown target '$target' (scan, blocks, settings, cli)" >&2; exit 2 ;;
   esac
-  corpus=build-asan/fuzz/corpus/$target
+  corpus=$root/build-asan/fuzz/corpus/$target
   mkdir -p "$corpus"
   echo "== $target for $seconds s"
-  "build-asan/fuzz/zormin_fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+  "$root/build-asan/fuzz/zormin_fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$findings/$target-" "${dict[@]}" "$corpus" "$seeds"
 done

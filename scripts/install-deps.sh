@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build and test, where missing.
+# Installs the Debian packages the project needs, where missing:
+#   scripts/install-deps.sh --cli       building and running the command line
+#   scripts/install-deps.sh --window    the same and the window's libraries and font
+#   scripts/install-deps.sh             all of that and the test bench (test.sh)
+#   scripts/install-deps.sh PACKAGE...  those packages only (the benchmarks' extras)
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev strace util-linux mount patch)
+# The command line: the compiler, the build tools, and gettext for its message catalogs.
+cli=(g++ cmake ninja-build gettext)
+# The window: wxWidgets on GTK, its Japanese font and the toolkit's own texts
+# in Japanese (wxWidgets' catalog), the desktop's launches, and the SVG loader
+# that draws the theme's check and radio marks.
+window=(libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev pkgconf fonts-ipafont-gothic wx3.2-i18n
+  xdg-utils shared-mime-info librsvg2-common)
+# The test bench, from here on.
+tests=(libgtest-dev libgmock-dev strace util-linux mount patch)
 # Checks of the installed tree and of the Debian package.
-packages+=(lintian desktop-file-utils appstream man-db dpkg-dev file)
+tests+=(lintian desktop-file-utils appstream man-db dpkg-dev file)
 # A FAT image, which folds case, for the file-name tests (kernel vfat or FUSE).
-packages+=(dosfstools fusefat)
+tests+=(dosfstools fusefat)
 # The power-cut test (an XFS image shut down as by a power cut) and the ACL test.
-packages+=(xfsprogs acl)
-# The window: wxWidgets on GTK, its Japanese font, a display for its tests, the desktop's launches,
-# and the SVG loader that draws the theme's check and radio marks.
-packages+=(libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev pkgconf fonts-ipafont-gothic xvfb xauth xdg-utils shared-mime-info librsvg2-common)
-# The toolkit's own texts in Japanese (wxWidgets' catalog); the accessibility bus and its
-# Python client, a session bus, for the test that reads the windows as a screen reader does.
-packages+=(wx3.2-i18n at-spi2-core python3-pyatspi dbus-daemon)
-# gettext: the command line's message catalogs; locales: its Japanese locale;
-# time: the benchmarks' peak-memory figures.
-packages+=(gettext locales time)
+tests+=(xfsprogs acl)
+# A display for the window's tests; the accessibility bus and its Python
+# client, a session bus, for the test that reads the windows as a screen reader does.
+tests+=(xvfb xauth at-spi2-core python3-pyatspi dbus-daemon)
+# locales: the command line's Japanese locale; time: the benchmarks' peak-memory figures.
+tests+=(locales time)
+# The hooks for sites kept in git, run as a site runs them.
+tests+=(git pre-commit)
 # clang and its runtimes (compiler-rt: AddressSanitizer, libFuzzer): the
 # tests' second build under the sanitizers, and the fuzz targets.
-packages+=(clang libclang-rt-14-dev)
+tests+=(clang libclang-rt-14-dev)
 # The judge of conversions of real pages (html5lib, the parsing algorithm of
 # browsers), and the pages: the HTML manuals of Debian documentation packages.
-packages+=(python3-html5lib python3.11-doc postgresql-doc-15 apache2-doc debian-reference-en debian-reference-ja)
-# With PACKAGE arguments (the benchmarks' corpus), those are installed instead.
-[ $# -eq 0 ] || packages=("$@")
+tests+=(python3-html5lib python3.11-doc postgresql-doc-15 apache2-doc debian-reference-en debian-reference-ja)
+
+want_locale=false
+case "${1:-}" in
+  --cli) packages=("${cli[@]}") ;;
+  --window) packages=("${cli[@]}" "${window[@]}") ;;
+  -*) echo "install-deps.sh: unknown option '$1' (--cli, --window)" >&2; exit 2 ;;
+  "") packages=("${cli[@]}" "${window[@]}" "${tests[@]}"); want_locale=true ;;
+  *) packages=("$@") ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 # The command line's Japanese messages are tested under this locale.
 locale_missing=false
-if [ $# -eq 0 ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+if $want_locale && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
   locale_missing=true
 fi
 [ ${#missing[@]} -eq 0 ] && ! $locale_missing && exit 0
@@ -52,7 +69,7 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
+  echo "Installing ${#missing[@]} packages: ${missing[*]}"
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,8 @@ TEST_F(CliLanguageTest, EachCommandSpeaksEnglishOrTheProgramsJapanese) {
       {{"names", "--upper", "--all", "--type", "*.gif", "web/"}, 1, "zormin-cli: no *.gif files in web/ (use --type)\n",
        "zormin-cli: " + std::string(text::kNoFiles) +
            "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
-      {{"names", "--upper", "--file", "b.htm", "web"}, 0, "", ""},
+      {{"names", "--upper", "--file", "b.htm", "web"}, 0, "zormin-cli: the file name is now upper case\n",
+       "zormin-cli: 選択ファイルの名前を大文字に変更しました\n"},
       {{"tags", "--lower", "web/p.png"}, 1, "zormin-cli: web/p.png: not text: skipped\n",
        "zormin-cli: web/p.png: " + Line(text::kNotText)},
       {{"list", "web", "web"}, 2, "zormin-cli: list takes one FOLDER\n" + usage,
@@ -91,6 +94,47 @@ TEST_F(CliLanguageTest, EachCommandSpeaksEnglishOrTheProgramsJapanese) {
     EXPECT_EQ(r.err, row.japanese);
   }
   if (!japanese) GTEST_SKIP() << "the locale ja_JP.UTF-8 is not installed: English only";
+}
+
+// Japanese asked for where the system has no such locale: said once, on
+// standard error, with the variable that asked; nothing else changes.
+TEST_F(CliLanguageTest, AMissingJapaneseLocaleIsSaidOnce) {
+  struct Row {
+    const char* lcAll;  // nullptr: unset
+    const char* lang;
+    const char* said;   // the start of the line, or nullptr for none
+  };
+  const Row rows[] = {
+      {"ja_JP.NOSUCH", nullptr, "zormin-cli: LC_ALL=ja_JP.NOSUCH: this locale is not generated on this system"},
+      {nullptr, "ja_JP.NOSUCH", "zormin-cli: LANG=ja_JP.NOSUCH: this locale is not generated on this system"},
+      {"", "ja.NOSUCH", "zormin-cli: LANG=ja.NOSUCH: this locale"},
+      {"C.UTF-8", "ja_JP.NOSUCH", nullptr},  // LC_ALL decides
+      {"fr_FR.NOSUCH", nullptr, nullptr},    // not Japanese: English as asked
+      {"jax_JP.NOSUCH", nullptr, nullptr},
+  };
+  WriteFileBytes(dir() / "web" / "p.png", "\x89PNG\r\n\x1A\n\0\0"s);
+  WriteFileBytes(dir() / "web" / "q.png", "\x89PNG\r\n\x1A\n\0\0"s);
+  const std::vector<std::string> args = {ZORMIN_CLI, "tags", "--lower", "web/p.png", "web/q.png"};
+  const std::string skipped = "zormin-cli: web/p.png: not text: skipped\nzormin-cli: web/q.png: not text: skipped\n";
+  testing::ScopedLanguage keep("C.UTF-8");  // restores LC_ALL afterwards
+  const char* oldLang = getenv("LANG");
+  const std::optional<std::string> savedLang = oldLang ? std::optional<std::string>(oldLang) : std::nullopt;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.lcAll ? row.lcAll : "(unset)") + " " + (row.lang ? row.lang : "(unset)"));
+    row.lcAll ? setenv("LC_ALL", row.lcAll, 1) : unsetenv("LC_ALL");
+    row.lang ? setenv("LANG", row.lang, 1) : unsetenv("LANG");
+    const auto r = RunProcess(args, {}, dir());
+    EXPECT_EQ(r.exitCode, 1);
+    if (row.said == nullptr) {
+      EXPECT_EQ(r.err, skipped);
+      continue;
+    }
+    EXPECT_TRUE(r.err.starts_with(row.said)) << r.err;
+    EXPECT_NE(r.err.find("'man zormin-cli'"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n" + skipped)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  }
+  savedLang ? setenv("LANG", savedLang->c_str(), 1) : unsetenv("LANG");
 }
 
 // The names of a failed rename are the program's own text too; the

@@ -64,6 +64,8 @@ for gui in libwx libgtk libgdk libglib libgio libx11; do
   [[ $depends != *"$gui"* ]] || fail "zormin-cli depends on $gui: $depends"
 done
 ! grep -q 'bin/zormin$\|applications/\|icons/' "$root/contents.zormin-cli" || fail "zormin-cli holds the window's files"
+# Its Japanese messages need a generated locale.
+[[ $(dpkg-deb --field "$cli_deb" Suggests) == *locales* ]] || fail "zormin-cli does not suggest locales"
 
 if [ "$have_window" = 1 ]; then
   check_package "$window_deb" zormin \
@@ -91,7 +93,8 @@ dpkg-deb --extract "$cli_deb" "$root/tree"
 
 # lintian: nothing to say but notes on what only root can check.
 for deb in "${debs[@]}"; do
-  lintian --fail-on error,warning,info --info "$deb" >"$root/lintian" 2>&1
+  # lintian leaves a cache folder in TMPDIR: ours, removed with it.
+  TMPDIR=$root lintian --fail-on error,warning,info --info "$deb" >"$root/lintian" 2>&1
   status=$?
   grep -v 'root privileges' "$root/lintian"
   [ "$status" -eq 0 ] || fail "lintian finds something in $(basename "$deb")"

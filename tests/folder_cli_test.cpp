@@ -180,6 +180,60 @@ TEST_F(FolderCliTest, NamesRenamesAndFailsOnATakenName) {
   EXPECT_TRUE(fs::exists(folder / "C.HTM"));
 }
 
+// A renaming that went well closes with a line, as a run does; not with
+// --quiet, and not after a failure (above).
+TEST_F(FolderCliTest, NamesClosesWithALine) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Row rows[] = {
+      {{"names", "--lower", "--all"}, "zormin-cli: all file names are now lower case\n"},
+      {{"names", "--upper", "--file", "a.htm"}, "zormin-cli: the file name is now upper case\n"},
+      {{"names", "--upper", "--all", "-r"}, "zormin-cli: all file names are now upper case\n"},
+      {{"names", "--upper", "--all", "--quiet"}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    Write("a.htm");
+    const CliResult r = Cli(row.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, row.err);
+  }
+}
+
+// A command that converts nothing leaves no subfolder behind, whatever the
+// reason: no such file, a file skipped, a list with nothing to convert.
+TEST_F(FolderCliTest, NothingIsMadeForARunThatConvertsNothing) {
+  const std::string web = folder.string();
+  const std::vector<std::string> rows[] = {
+      {"tags", "--lower", "--subfolder", "O", web + "/none.htm"},
+      {"tags", "--lower", "--subfolder", "O", web + "/p.htm", web + "/none.htm"},
+      {"tags", "--upper", "--subfolder", "O", web + "/x.htm"},
+      {"run", "--upper", "--all", "--subfolder", "O", web},
+      {"run", "--upper", "--all", "-r", "--subfolder", "O", web},
+      {"run", "--upper", "--file", "none.htm", "--subfolder", "O", web},
+  };
+  Write("p.htm", "\x89PNG\r\n\x1A\n\0\0"s);
+  Write("x.htm", "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"></html>\n");
+  fs::create_directory(folder / "sub");
+  testing::WriteFileBytes(folder / "sub" / "q.htm", "\x89PNG\r\n\x1A\n\0\0"s);
+  for (const auto& args : rows) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CliResult r = Cli(args, false);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(fs::exists(folder / "O"));
+    EXPECT_FALSE(fs::exists(folder / "sub" / "O"));
+  }
+  // One copy made keeps its subfolder.
+  Write("a.htm");
+  const CliResult r = Cli({"tags", "--lower", "--subfolder", "O", web + "/a.htm", web + "/p.htm"}, false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Read("O/a.htm"), "<html></html>\r\n");
+}
+
 // A folder whose reading an I/O error cuts short: each command does what it
 // can with what was read, then says so and fails. strace fails the second
 // read of the folder; the first has read every entry.
@@ -549,6 +603,33 @@ TEST_F(FolderCliTest, ProgressLineOnATerminalOnly) {
       EXPECT_EQ(silent.out.find("/2 "), std::string::npos) << command;
     }
   }
+}
+
+// A list with nothing in it says so when standard error is a terminal, as
+// run says it; the status stays 0, and a script reading the list hears nothing.
+TEST_F(FolderCliTest, AnEmptyListIsSaidOnATerminal) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed";
+  Write("a.html");
+  const std::string cli = ZORMIN_CLI;
+  const std::string said = "zormin-cli: no *.htm files in web/ (use --type)";
+  const struct {
+    std::string command;
+    bool says;
+  } rows[] = {
+      {cli + " list web", true},
+      {cli + " list -r web", true},
+      {cli + " list --type '*.html' web", false},
+      {cli + " list web 2>/dev/null", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    const auto r = testing::RunProcess({"/usr/bin/script", "-qec", row.command, "/dev/null"}, {}, dir());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find(said) != std::string::npos, row.says) << ::testing::PrintToString(r.out);
+  }
+  const CliResult r = Cli({"list"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The window program without a display: --help and --version answer on
 # standard output with status 0; a start without a display says, in one line,
-# to use zormin-cli, and ends with status 1.
+# to use zormin-cli, and ends with status 1, having made nothing in the home
+# folder.
 set -u
 zormin=$1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$zormin" --help 2>&1); status=$?
 [ "$status" = 0 ] || fail "--help exits with $status"
@@ -15,12 +18,17 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$zormin" --version 2>&1); status=$?
 [ "$status" = 0 ] || fail "--version exits with $status"
 [[ $out =~ ^zormin\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version prints: $out"
 
+# The home folder as a new user's, with no XDG folders set.
+bare=(env -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_RUNTIME_DIR)
 for display in unset :2047; do
   if [ "$display" = unset ]; then
-    err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$zormin" 2>&1 >/dev/null); status=$?
+    err=$("${bare[@]}" -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" "$zormin" 2>&1 >/dev/null); status=$?
   else
-    err=$(env -u WAYLAND_DISPLAY DISPLAY=$display "$zormin" 2>&1 >/dev/null); status=$?
+    err=$("${bare[@]}" -u WAYLAND_DISPLAY HOME="$home" DISPLAY=$display "$zormin" 2>&1 >/dev/null); status=$?
   fi
+  made=$(ls -A "$home")
+  [ -z "$made" ] || fail "without a display ($display) it made in the home folder: $made"
+  rm -rf "${home:?}"/* "${home:?}"/.[!.]*
   [ "$status" = 1 ] || fail "without a display ($display) the exit status is $status"
   [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "without a display ($display) it says more than one line: $err"
   [[ $err == *zormin-cli* ]] || fail "without a display ($display) it does not name zormin-cli: $err"

@@ -8,7 +8,9 @@ reader would say.
 Run on a display, inside a session bus (dbus-run-session). Exits 77 (skipped)
 when the accessibility layer cannot be used here.
 """
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -143,6 +145,7 @@ def press_key(root, role, name, keyname):
 def main():
     program = sys.argv[1]
     work = tempfile.mkdtemp(prefix="zormin-a11y-")
+    atexit.register(shutil.rmtree, work, ignore_errors=True)  # every way out ends in sys.exit
     folder = os.path.join(work, "my_web_dir")
     os.mkdir(folder)
     open(os.path.join(folder, "top_page.htm"), "w").close()
