@@ -235,7 +235,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   // A copy gets the original's permission bits; a replaced file keeps its own.
   auto out = std::make_unique<ReplacementFile>();
   if (!out->Create(target, kTempFileName, options.overwrite ? nullptr : &inputStat, false, own == nullptr)) {
-    if (own == nullptr && out->error() == Errno(EOPNOTSUPP)) {
+    if (own == nullptr && ErrnoOf(out->error()) == EOPNOTSUPP) {
       prepared.needsTurn = true;
       return ConvertResult::Converted;
     }
@@ -326,8 +326,7 @@ namespace {
 // Whether a failure came from a want of descriptors or of disk space, which
 // the files converted ahead may be what holds.
 bool ShortOf(std::error_code error) {
-  if (error.category() != std::generic_category()) return false;
-  const int e = error.value();
+  const int e = ErrnoOf(error);
   return e == ENOSPC || e == EDQUOT || e == EMFILE || e == ENFILE;
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/file_io.h"
 #include "core/message.h"
 
 namespace zormin {
@@ -29,7 +30,7 @@ class DeferredSink : public MessageSink {
   // disk space.
   bool ShortOfResources() const {
     for (const Event& event : m_events) {
-      const int e = event.error.category() == std::generic_category() ? event.error.value() : 0;
+      const int e = ErrnoOf(event.error);
       if (event.kind == Kind::Cause && (e == ENOSPC || e == EDQUOT || e == EMFILE || e == ENFILE)) return true;
     }
     return false;

@@ -347,7 +347,7 @@ bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
   if (!m_fd.Close()) return Fail(errno);
   const int folder = m_target.folderFd;
   if (const std::error_code changed = CheckTarget(); changed) {
-    if (changed.category() == std::generic_category()) return Fail(changed.value());
+    if (ErrnoOf(changed) != 0) return Fail(changed.value());
     Abort();
     m_error = changed;
     return false;

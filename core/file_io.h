@@ -41,6 +41,12 @@ class UniqueFd {
   int m_fd = -1;
 };
 
+// The errno value an error of the system stands for (generic category), or
+// 0 for an error of another kind. The category is told by its identity.
+inline int ErrnoOf(const std::error_code& error) {
+  return &error.category() == &std::generic_category() ? error.value() : 0;
+}
+
 // read(2) until `size` bytes, the end of the file or an error. Returns the
 // count read, or -1 on an error.
 long ReadFull(int fd, char* data, std::size_t size);

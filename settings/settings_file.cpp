@@ -33,7 +33,7 @@ int OpenNotFollowingOthersLinks(int folder, const char* name, int flags) {
   std::string last;
   std::error_code error;
   if (!WalkPath(folder, name, true, parent, last, error)) {
-    errno = error.category() == std::generic_category() ? error.value() : ELOOP;
+    errno = ErrnoOf(error) != 0 ? ErrnoOf(error) : ELOOP;
     return -1;
   }
   return ::openat(parent.get(), last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
