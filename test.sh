@@ -3,8 +3,8 @@
 # option: the programs' packages and the tests'), builds, and runs every
 # test: first in build/, then
 # again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
-# (clang), where a short run of each fuzz target follows, and the conversion
-# run's tests, its pool's among them, under ThreadSanitizer in build-tsan/.
+# (clang), where a short run of each fuzz target follows, and the command
+# line and its tests under ThreadSanitizer in build-tsan/.
 # The fault sweep, the longest of them, runs last and shows how far it is.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,7 +13,8 @@ scripts/build.sh
 (cd build && ctest --output-on-failure --timeout 600 --exclude-regex '^fault_sweep$')
 scripts/build-asan.sh
 (cd build-asan && ctest --output-on-failure --timeout 600)
-scripts/tsan-pool.sh build-tsan
+scripts/build-tsan.sh
+(cd build-tsan && ctest --output-on-failure --timeout 600)
 cd build
 echo "The fault sweep (a few minutes; a line about every 5% of its runs):"
 ctest --output-on-failure --verbose --tests-regex '^fault_sweep$' |

@@ -48,7 +48,7 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
   using FolderChooser = std::function<std::optional<std::string>(wxWindow* owner, const std::string& folder)>;
   void SetFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
   // Where the messages go; nullptr: message boxes.
-  void SetMessageSink(MessageSink* sink) { m_messages = sink != nullptr ? sink : &m_messageBoxes; }
+  void SetMessageSink(WindowMessages* sink) { m_messages = sink != nullptr ? sink : &m_messageBoxes; }
 
   ConvertDlgLogic& logic() { return *m_logic; }
   FileList& files() { return *m_files; }
@@ -59,7 +59,7 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
  private:
   // ConvertDlgControls
   FileList& Files() override { return *m_files; }
-  MessageSink& Messages() override { return m_run != nullptr ? *m_run : *m_messages; }
+  WindowMessages& Messages() override { return m_run != nullptr ? *m_run : *m_messages; }
   std::string FolderText() const override;
   std::string SubFolderText() const override;
   std::string FileTypeText() const override;
@@ -112,8 +112,8 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
   std::string m_acceptedSubFolder;  // box 1009's text within its limit
 
   MessageBoxSink m_messageBoxes{this};
-  MessageSink* m_messages = &m_messageBoxes;
-  MessageSink* m_run = nullptr;
+  WindowMessages* m_messages = &m_messageBoxes;
+  WindowMessages* m_run = nullptr;
   FolderChooser m_chooseFolder;
   GioDesktop m_desktop;
   std::unique_ptr<ListBoxFileList> m_files;

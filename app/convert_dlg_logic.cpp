@@ -117,7 +117,7 @@ void ConvertDlgLogic::RefreshFileList() {
   m_controls.SetBusy(false);
   // What was read stays listed; one message says that the rest is missing.
   if (listed.status == ListStatus::CutShort) {
-    m_controls.Messages().ShowMessage(text::kFolderNotReadCompletely, MessageButtons::Ok, MessageIcon::Error);
+    m_controls.Messages().ShowMessage({MessageId::FolderNotReadCompletely, {}}, MessageButtons::Ok, MessageIcon::Error);
   }
   ShowFields();
 }
@@ -143,7 +143,7 @@ void ConvertDlgLogic::StartConversion() {
   // Copies go into one folder inside the chosen one, never over the files
   // themselves or elsewhere: one message, and no run.
   if (!m_controls.OverwriteChecked() && !IsOneFolderName(m_strSubFolder)) {
-    m_controls.Messages().ShowMessage(window_text::kSubFolderNotOneFolder, MessageButtons::Ok,
+    m_controls.Messages().ShowText(window_text::kSubFolderNotOneFolder, MessageButtons::Ok,
                                       MessageIcon::Exclamation);
     // The name is to be mended where it was typed.
     m_controls.FocusField(Field::SubFolder);
@@ -167,7 +167,7 @@ void ConvertDlgLogic::BrowseFolder() {
 
 void ConvertDlgLogic::OpenListedFile() {
   if (m_strFolder.empty()) {
-    m_controls.Messages().ShowMessage(text::kNoFolder, MessageButtons::Ok, MessageIcon::Error);
+    m_controls.Messages().ShowMessage({MessageId::NoFolder, {}}, MessageButtons::Ok, MessageIcon::Error);
     return;
   }
   // The listed name, whole and as bytes, in the selected folder (with no
@@ -179,7 +179,7 @@ void ConvertDlgLogic::OpenListedFile() {
   const bool started = m_controls.OpenByAssociationChecked() ? m_desktop.OpenWithOwnApplication(path)
                                                              : m_desktop.OpenAsText(path);
   if (!started) {
-    m_controls.Messages().ShowMessage(window_text::kEditorNotStarted, MessageButtons::Ok, MessageIcon::Exclamation);
+    m_controls.Messages().ShowText(window_text::kEditorNotStarted, MessageButtons::Ok, MessageIcon::Exclamation);
   }
 }
 
@@ -218,7 +218,7 @@ void ConvertDlgLogic::ChangeNameCase(CaseMode mode) {
 bool ConvertDlgLogic::TakeFields() {
   const auto tooLong = [&](Field field, const std::string& value, std::size_t limit) {
     if (AnsiLength(value) <= limit) return false;
-    m_controls.Messages().ShowMessage(TooLongMessage(limit), MessageButtons::Ok, MessageIcon::Exclamation);
+    m_controls.Messages().ShowText(TooLongMessage(limit), MessageButtons::Ok, MessageIcon::Exclamation);
     m_controls.FocusField(field);
     return true;
   };

@@ -13,7 +13,7 @@
 
 #include "app/desktop.h"
 #include "core/case_mode.h"
-#include "core/message.h"
+#include "app/window_messages.h"
 #include "folder/file_list.h"
 #include "settings/settings_file.h"
 
@@ -32,7 +32,7 @@ class ConvertDlgControls {
  public:
   virtual ~ConvertDlgControls() = default;
   virtual FileList& Files() = 0;
-  virtual MessageSink& Messages() = 0;
+  virtual WindowMessages& Messages() = 0;
 
   virtual std::string FolderText() const = 0;     // box 1000
   virtual std::string SubFolderText() const = 0;  // box 1009

@@ -124,7 +124,7 @@ CMessageBox::CMessageBox(wxWindow* owner, const wxString& text, MessageButtons b
   CentreOnParent();
 }
 
-MessageAnswer MessageBoxSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) {
+MessageAnswer MessageBoxSink::ShowText(std::string_view text, MessageButtons buttons, MessageIcon icon) {
   // A message may name the file it is about, whose name need not be UTF-8:
   // it shows the name's readable form.
   std::string shown(text);
@@ -186,7 +186,7 @@ bool RunProgressSink::FolderGone() const {
   return !m_folder.empty() && ::stat(m_folder.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-MessageAnswer RunProgressSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) {
+MessageAnswer RunProgressSink::ShowText(std::string_view text, MessageButtons buttons, MessageIcon icon) {
   std::optional<wxBusyCursorSuspender> unbusy;
   if (m_busy) unbusy.emplace();
   const bool inRun = m_total > 0 && m_progress != nullptr;
@@ -201,7 +201,7 @@ MessageAnswer RunProgressSink::ShowMessage(std::string_view text, MessageButtons
     m_done = m_index + 1;
     m_progress.reset();
     m_messages.BeginFile({});
-    m_messages.ShowMessage(std::string(window_text::kFolderGone) + "\n" + RunStoppedMessage(m_done, m_total),
+    m_messages.ShowText(std::string(window_text::kFolderGone) + "\n" + RunStoppedMessage(m_done, m_total),
                            MessageButtons::Ok, MessageIcon::Error);
     return quiet;
   }
@@ -221,7 +221,7 @@ MessageAnswer RunProgressSink::ShowMessage(std::string_view text, MessageButtons
     boxes->OfferStop(inRun && buttons == MessageButtons::Ok);
     boxes->KeepClearOf(m_progress.get());
   }
-  const MessageAnswer answer = m_messages.ShowMessage(shown, buttons, icon);
+  const MessageAnswer answer = m_messages.ShowText(shown, buttons, icon);
   if (boxes != nullptr) {
     boxes->OfferStop(false);
     boxes->KeepClearOf(nullptr);
@@ -271,7 +271,7 @@ void RunProgressSink::Finish() {
   if (message.empty()) return;
   m_told = true;
   m_messages.BeginFile({});
-  m_messages.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
+  m_messages.ShowText(message, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 }  // namespace zormin

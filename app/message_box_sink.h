@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/message.h"
+#include "app/window_messages.h"
 
 namespace zormin {
 
@@ -47,10 +47,10 @@ class RunProgressDialog : public wxGenericProgressDialog {
   RunProgressDialog(wxWindow* owner, const wxString& text, int range);
 };
 
-class MessageBoxSink : public MessageSink {
+class MessageBoxSink : public WindowMessages {
  public:
   explicit MessageBoxSink(wxWindow* owner) : m_owner(owner) {}
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
+  MessageAnswer ShowText(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
   void BeginFile(std::string_view name) override { m_file = name; }
 
   // While set, an OK box offers to stop the run (its stop button, Escape
@@ -83,13 +83,13 @@ void PlaceClearOf(wxWindow* box, const wxWindow* other);
 // run over the listed files that met failures ends with one message that
 // counts them. When the folder `folder` (bytes) has gone, the run stops with
 // one message that says so.
-class RunProgressSink : public MessageSink {
+class RunProgressSink : public WindowMessages {
  public:
   static constexpr std::size_t kProgressFrom = 5;
   // How many of the files that failed the run's last message names.
   static constexpr std::size_t kNamedFailures = 3;
 
-  RunProgressSink(wxWindow* owner, MessageSink& messages, std::string folder)
+  RunProgressSink(wxWindow* owner, WindowMessages& messages, std::string folder)
       : m_owner(owner), m_messages(messages), m_folder(std::move(folder)) {}
   ~RunProgressSink() override;
   // After the run: a run that was stopped says how far it got, and one that
@@ -98,7 +98,7 @@ class RunProgressSink : public MessageSink {
   void Finish();
   // Whether the run came to any file at all.
   bool HandledFiles() const { return m_handled; }
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
+  MessageAnswer ShowText(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
   // A message about no file in particular follows the run's last file: the
   // progress goes before it is shown.
   void BeginFile(std::string_view name) override;
@@ -108,7 +108,7 @@ class RunProgressSink : public MessageSink {
   bool FolderGone() const;
 
   wxWindow* m_owner;
-  MessageSink& m_messages;
+  WindowMessages& m_messages;
   std::string m_folder;
   std::unique_ptr<RunProgressDialog> m_progress;
   std::optional<wxBusyCursor> m_busy;

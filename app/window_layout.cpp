@@ -396,6 +396,17 @@ void MoveCursorTo(wxListBox* list, int index) {
   SetCursorKeepingSelection(view, index);
 }
 
+namespace {
+
+std::function<long long()>& TypeAheadClock() {
+  static std::function<long long()> clock;
+  return clock;
+}
+
+}  // namespace
+
+void SetTypeAheadClock(std::function<long long()> clock) { TypeAheadClock() = std::move(clock); }
+
 void EnableTypeAhead(wxListBox* list) {
   struct Typed {
     wxString text;
@@ -408,7 +419,7 @@ void EnableTypeAhead(wxListBox* list) {
       event.Skip();
       return;
     }
-    const wxLongLong now = wxGetLocalTimeMillis();
+    const wxLongLong now = TypeAheadClock() ? wxLongLong(TypeAheadClock()()) : wxGetLocalTimeMillis();
     if (now - typed->at > 1000) typed->text.clear();
     typed->at = now;
     typed->text += wxString(key).Lower();

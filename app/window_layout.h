@@ -1,6 +1,7 @@
 #pragma once
 // Making the windows from their templates look right on GTK.
 
+#include <functional>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/scrolwin.h>
@@ -77,6 +78,9 @@ void PlaceCursorWithoutSelecting(wxListBox* list);
 // (ignoring case), as typed within a second of each other; the same letter
 // again moves on to the next entry that begins with it.
 void EnableTypeAhead(wxListBox* list);
+// The clock the letters' times are read from, in milliseconds: the
+// system's, unless a test sets one of its own (empty: the system's again).
+void SetTypeAheadClock(std::function<long long()> clock);
 
 // Puts `list`'s cursor on entry `index` and leaves the selection as it is,
 // so that the keyboard goes on from the entry the program selected.

@@ -14,6 +14,7 @@
 #include "folder/utf8.h"
 #include "core/folder_name.h"
 #include "core/open_folder.h"
+#include "core/message_texts.h"
 #include "core/texts.h"
 
 namespace zormin::cli {
@@ -272,26 +273,20 @@ bool ConsoleSink::ContinueRun(std::size_t index, std::size_t total, std::string_
   return true;
 }
 
-bool IsClosingMessage(std::string_view text) {
-  return text == text::kAllConvertedLower || text == text::kAllConvertedUpper ||
-         text == text::kSelectedConvertedLower || text == text::kSelectedConvertedUpper;
+bool IsClosingMessage(MessageId id) {
+  return id == MessageId::AllConvertedLower || id == MessageId::AllConvertedUpper ||
+         id == MessageId::SelectedConvertedLower || id == MessageId::SelectedConvertedUpper;
 }
 
 namespace {
 
 // What the closing message says of a run that wrote copies into a subfolder,
 // the subfolder being its NAME.
-std::string ClosingForCopies(std::string_view text) {
-  if (text == text::kAllConvertedLower) return _("all files copied here with lower-case tags");
-  if (text == text::kAllConvertedUpper) return _("all files copied here with upper-case tags");
-  if (text == text::kSelectedConvertedLower) return _("the file copied here with lower-case tags");
+std::string ClosingForCopies(MessageId id) {
+  if (id == MessageId::AllConvertedLower) return _("all files copied here with lower-case tags");
+  if (id == MessageId::AllConvertedUpper) return _("all files copied here with upper-case tags");
+  if (id == MessageId::SelectedConvertedLower) return _("the file copied here with lower-case tags");
   return _("the file copied here with upper-case tags");
-}
-
-// Whether `text` is the core's message of a failed rename (the name filled in).
-bool IsRenameFailure(std::string_view text, std::string_view form) {
-  const std::size_t at = form.find("%s");
-  return text.size() >= form.size() - 2 && text.starts_with(form.substr(0, at)) && text.ends_with(form.substr(at + 2));
 }
 
 // A message of several lines on one line.
@@ -315,32 +310,34 @@ MessageAnswer AskTheTerminal(const std::string& question) {
 // Every message is one line, "zormin-cli: NAME: what (reason)", NAME being
 // the file or folder it is about where there is one. A question follows on a
 // line of its own, and only where it can be answered: on a terminal.
-void ConsoleSink::Notice(std::string_view text) {
+void ConsoleSink::Notice(const Message& message) {
   if (m_quiet) return;
   m_progress.Clear();
-  std::cerr << "zormin-cli: " << (m_subject.empty() ? std::string() : m_subject + ": ") << OneLine(LocalText(text, ShowName))
+  std::cerr << "zormin-cli: " << (m_subject.empty() ? std::string() : m_subject + ": ")
+            << OneLine(LocalText(message, ShowName))
             << '\n'
             << std::flush;
 }
 
-MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon /*icon*/) {
+MessageAnswer ConsoleSink::ShowMessage(const Message& message, MessageButtons buttons, MessageIcon /*icon*/) {
   m_progress.Clear();
-  if ((m_quiet || m_dropClosing) && buttons == MessageButtons::Ok && IsClosingMessage(text)) return MessageAnswer::Ok;
+  const MessageId id = message.id;
+  if ((m_quiet || m_dropClosing) && buttons == MessageButtons::Ok && IsClosingMessage(id)) return MessageAnswer::Ok;
   std::string name = m_subject;
   std::string what;
   std::string question;  // for Yes/No
-  if (m_listed && text == text::kNoFiles) {
+  if (m_listed && id == MessageId::NoFiles) {
     what = FillIn(_("no %s files in %s (use --type)"), {m_listed->fileType, m_listed->folder});
-  } else if (IsRenameFailure(text, text::kRenameFailed) || IsRenameFailure(text, text::kRenameFailedStop)) {
+  } else if (id == MessageId::RenameFailed || id == MessageId::RenameFailedStop) {
     what = _("cannot rename");  // the name is NAME
     if (buttons == MessageButtons::YesNo) question = _("Stop here?");
   } else if (buttons == MessageButtons::YesNo) {
-    question = OneLine(LocalText(text, ShowName));
-  } else if (m_subFolder && IsClosingMessage(text)) {
+    question = OneLine(LocalText(message, ShowName));
+  } else if (m_subFolder && IsClosingMessage(id)) {
     name = *m_subFolder;
-    what = ClosingForCopies(text);
+    what = ClosingForCopies(id);
   } else {
-    what = OneLine(LocalText(text, ShowName));
+    what = OneLine(LocalText(message, ShowName));
   }
   if (!what.empty()) {
     std::string line = "zormin-cli: ";
@@ -355,7 +352,7 @@ MessageAnswer ConsoleSink::ShowMessage(std::string_view text, MessageButtons but
   if (::isatty(STDIN_FILENO) != 0) return AskTheTerminal(question);
   // No one to ask: the answer is No. That stops a run over every file of
   // type "*.*", which is then said; after a failed rename the work goes on.
-  if (text == text::kConfirmAllFiles) {
+  if (id == MessageId::ConfirmAllFiles) {
     std::cerr << "zormin-cli: "
               << (m_listed ? FillIn(_("%s: type \"%s\" converts every file: give --yes if they are all HTML files"),
                                     {m_listed->folder, m_listed->fileType})

@@ -35,11 +35,11 @@ class ConsoleSink : public MessageSink {
   // `onYes`: the answer --yes gives; none without --yes.
   explicit ConsoleSink(std::optional<MessageAnswer> onYes = std::nullopt, bool quiet = false)
       : m_onYes(onYes), m_quiet(quiet), m_progress(!quiet) {}
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
+  MessageAnswer ShowMessage(const Message& message, MessageButtons buttons, MessageIcon icon) override;
   void BeginFile(std::string_view name) override;
   void NoteCause(std::error_code error, std::string_view path) override;
   // A line of its own, after the name; not with --quiet.
-  void Notice(std::string_view text) override;
+  void Notice(const Message& message) override;
   bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override;
   // Clears the progress line: the run is over.
   void EndRun() { m_progress.Clear(); }
@@ -93,7 +93,7 @@ class Args {
 };
 
 // The message that ends a conversion run that went well.
-bool IsClosingMessage(std::string_view text);
+bool IsClosingMessage(MessageId id);
 
 // Prints "zormin-cli: MESSAGE" and a pointer to --help; returns kExitUsage.
 int UsageError(std::string_view message);

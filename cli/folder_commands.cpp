@@ -16,6 +16,7 @@
 #include "cli/preview.h"
 #include "core/file_io.h"
 #include "core/open_folder.h"
+#include "core/message_texts.h"
 #include "core/texts.h"
 #include "folder/conversion_run.h"
 #include "folder/file_list.h"
@@ -181,7 +182,7 @@ bool MakeList(const FolderArgs& args, const OpenFolder& folder, VectorFileList& 
     }
   }
   if (read.status == ListStatus::CutShort) {
-    ReportFolder(*args.folder, LocalText(text::kFolderNotReadCompletely), read.error);
+    ReportFolder(*args.folder, LocalText(MessageId::FolderNotReadCompletely), read.error);
     return false;
   }
   const std::filesystem::path path = std::filesystem::path(*args.folder) / *args.file;
@@ -199,7 +200,7 @@ bool MakeList(const FolderArgs& args, const OpenFolder& folder, VectorFileList& 
 // After the work: a folder read in part is a failure, whatever was done.
 int FinalStatus(const FolderArgs& args, const FileListResult& read, bool done) {
   if (read.status == ListStatus::CutShort) {
-    ReportFolder(*args.folder, LocalText(text::kFolderNotReadCompletely), read.error);
+    ReportFolder(*args.folder, LocalText(MessageId::FolderNotReadCompletely), read.error);
     return kExitFailed;
   }
   return done ? kExitOk : kExitFailed;
@@ -275,7 +276,7 @@ bool ReportCutShort(const FolderArgs& args, const std::vector<FolderWork>& work)
   bool some = false;
   for (const FolderWork& one : work) {
     if (one.read.status != ListStatus::CutShort) continue;
-    ReportFolder(Shown(args, one.relative), LocalText(text::kFolderNotReadCompletely), one.read.error);
+    ReportFolder(Shown(args, one.relative), LocalText(MessageId::FolderNotReadCompletely), one.read.error);
     some = true;
   }
   return some;
@@ -305,7 +306,7 @@ std::size_t CountTargets(const FolderArgs& args, const std::vector<FolderWork>& 
 // "no files" for a whole tree (or a folder) that listed none.
 void TellNoFiles(ConsoleSink& sink) {
   sink.BeginFile({});
-  sink.ShowMessage(text::kNoFiles, MessageButtons::Ok, MessageIcon::Exclamation);
+  sink.ShowMessage({MessageId::NoFiles, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 // --check, --diff or --dry-run of run: every file converted in memory.
@@ -486,7 +487,7 @@ int RunRun(Args args) {
   if (!failed && total > 0) {
     sink.BeginFile({});
     const bool lower = options.mode == CaseMode::Lower;
-    sink.ShowMessage(lower ? text::kAllConvertedLower : text::kAllConvertedUpper, MessageButtons::Ok,
+    sink.ShowMessage({lower ? MessageId::AllConvertedLower : MessageId::AllConvertedUpper, {}}, MessageButtons::Ok,
                      MessageIcon::Exclamation);
   }
   if (ReportCutShort(parsed, work)) failed = true;

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "core/file_io.h"
+#include "core/message_texts.h"
 #include "core/texts.h"
 
 namespace zormin::cli {
@@ -114,15 +115,17 @@ void PrintStats(StatsKind kind, const RunCounts& counts, ConsoleSink& sink) {
   std::cerr << "zormin-cli: " << line << '\n' << std::flush;
 }
 
-MessageAnswer TreeSink::ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) {
+MessageAnswer TreeSink::ShowMessage(const Message& message, MessageButtons buttons, MessageIcon icon) {
   // Each folder's end of the work is the whole tree's to say.
-  if (buttons == MessageButtons::Ok && (IsClosingMessage(text) || text == text::kNoFiles)) return MessageAnswer::Ok;
-  if (text == text::kConfirmAllFiles) {
-    if (!m_allFilesAnswer) m_allFilesAnswer = m_inner.ShowMessage(text, buttons, icon);
+  if (buttons == MessageButtons::Ok && (IsClosingMessage(message.id) || message.id == MessageId::NoFiles)) {
+    return MessageAnswer::Ok;
+  }
+  if (message.id == MessageId::ConfirmAllFiles) {
+    if (!m_allFilesAnswer) m_allFilesAnswer = m_inner.ShowMessage(message, buttons, icon);
     if (*m_allFilesAnswer != MessageAnswer::Yes) m_stopped = true;
     return *m_allFilesAnswer;
   }
-  const MessageAnswer answer = m_inner.ShowMessage(text, buttons, icon);
+  const MessageAnswer answer = m_inner.ShowMessage(message, buttons, icon);
   // The only other question asks whether to stop after a failed rename.
   if (buttons == MessageButtons::YesNo && answer == MessageAnswer::Yes) m_stopped = true;
   return answer;

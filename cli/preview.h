@@ -90,9 +90,10 @@ class TreeSink : public MessageSink {
     m_offset += m_count;
     m_count = count;
   }
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override;
+  MessageAnswer ShowMessage(const Message& message, MessageButtons buttons, MessageIcon icon) override;
   void BeginFile(std::string_view name) override;
   void NoteCause(std::error_code error, std::string_view path) override { m_inner.NoteCause(error, path); }
+  void Notice(const Message& message) override { m_inner.Notice(message); }
   bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override;
   // A question was answered so that the work stops.
   bool stopped() const { return m_stopped; }

@@ -124,13 +124,13 @@ int RunTags(Args args) {
     switch (status) {
       case StreamStatus::Ok:
         if (!leave) return kExitOk;
-        sink.ShowMessage(text::kXhtmlUpper, MessageButtons::Ok, MessageIcon::Exclamation);
+        sink.ShowMessage({MessageId::XhtmlUpper, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
         return kExitFailed;
       case StreamStatus::ReadFailed:
-        sink.ShowMessage(text::kInputNotRead, MessageButtons::Ok, MessageIcon::Exclamation);
+        sink.ShowMessage({MessageId::InputNotRead, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
         return kExitFailed;
       case StreamStatus::WriteFailed:
-        sink.ShowMessage(text::kOutputNotWritten, MessageButtons::Ok, MessageIcon::Exclamation);
+        sink.ShowMessage({MessageId::OutputNotWritten, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
         return kExitFailed;
     }
     return kExitFailed;
@@ -206,7 +206,7 @@ int RunTags(Args args) {
       if (!MayFollowLink(st) || n <= 0) {
         sink.BeginFile(files[index]);
         sink.NoteCause(std::error_code(n < 0 ? errno : EPERM, std::generic_category()), {});
-        sink.ShowMessage(text::kSymbolicLink, MessageButtons::Ok, MessageIcon::Exclamation);
+        sink.ShowMessage({MessageId::SymbolicLink, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
         place.refused = true;
         status = kExitFailed;
         break;
@@ -274,7 +274,7 @@ int RunTags(Args args) {
     if (file.empty()) {  // names no file: not the folder it would be taken for
       sink.BeginFile("''");
       sink.NoteCause(std::make_error_code(std::errc::no_such_file_or_directory), {});
-      sink.ShowMessage(text::kInputNotOpened, MessageButtons::Ok, MessageIcon::Exclamation);
+      sink.ShowMessage({MessageId::InputNotOpened, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
       status = kExitFailed;
       continue;
     }

@@ -24,20 +24,20 @@ namespace {
 std::error_code Errno(int error) { return {error, std::generic_category()}; }
 
 ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code cause = {}, const std::string& inTheWay = {}) {
-  std::string_view message;
+  MessageId message = MessageId::InputNotOpened;
   switch (result) {
-    case ConvertResult::InputNotOpened: message = text::kInputNotOpened; break;
-    case ConvertResult::OutputNotOpened: message = text::kOutputNotOpened; break;
-    case ConvertResult::OutputNotWritten: message = text::kOutputNotWritten; break;
-    case ConvertResult::InputNotRead: message = text::kInputNotRead; break;
-    case ConvertResult::ReadOnly: message = text::kReadOnly; break;
-    case ConvertResult::NotText: message = text::kNotText; break;
-    case ConvertResult::SymbolicLink: message = text::kSymbolicLink; break;
-    case ConvertResult::Xhtml: message = text::kXhtmlUpper; break;
+    case ConvertResult::InputNotOpened: message = MessageId::InputNotOpened; break;
+    case ConvertResult::OutputNotOpened: message = MessageId::OutputNotOpened; break;
+    case ConvertResult::OutputNotWritten: message = MessageId::OutputNotWritten; break;
+    case ConvertResult::InputNotRead: message = MessageId::InputNotRead; break;
+    case ConvertResult::ReadOnly: message = MessageId::ReadOnly; break;
+    case ConvertResult::NotText: message = MessageId::NotText; break;
+    case ConvertResult::SymbolicLink: message = MessageId::SymbolicLink; break;
+    case ConvertResult::Xhtml: message = MessageId::XhtmlUpper; break;
     case ConvertResult::Converted: return result;
   }
   if (cause || !inTheWay.empty()) sink.NoteCause(cause, inTheWay);
-  sink.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
+  sink.ShowMessage({message, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
   return result;
 }
 
@@ -95,13 +95,8 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseM
 
 }  // namespace
 
-// What the conversion of one file looks up in its session, and changes in
-// its own turn.
+// What the conversion of one file changes in its session, in its own turn.
 struct ConvertSessionAccess {
-  static const std::map<int, OpenFolder>& SubFolders(const ConvertSession& session) { return session.m_subFolders; }
-  static bool WayCleared(const ConvertSession& session, int folderFd) {
-    return session.m_clearWays.count(folderFd) != 0;
-  }
   static OpenFolder& SubFolder(ConvertSession& session, int folderFd) { return session.m_subFolders[folderFd]; }
   static bool ClearWay(ConvertSession& session, int folderFd, int& error) { return session.ClearWay(folderFd, error); }
 };
@@ -110,10 +105,10 @@ namespace {
 
 // ConvertFile up to the hand-over. `own`: the session may be changed (the
 // caller's turn: a subfolder is opened, the temporary name's way cleared);
-// null: `session` is only read, and what is not ready leaves the file not
-// begun (needsTurn).
+// null: only `ready` is read, and a folder that is not there leaves the
+// file not begun (needsTurn).
 ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMode mode, const ConvertOptions& options,
-                      MessageSink& sink, const ConvertSession& session, ConvertSession* own, PreparedFile& prepared) {
+                      MessageSink& sink, const ReadyFolders* ready, ConvertSession* own, PreparedFile& prepared) {
   prepared = {};
   UniqueFd in;
   struct stat inputStat {};
@@ -171,24 +166,23 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     target.st = inputStat;
   } else {
     if (options.subFolder.empty()) return Fail(sink, ConvertResult::OutputNotOpened);
-    const OpenFolder* sub = nullptr;
     if (own != nullptr) {
-      OpenFolder& opened = ConvertSessionAccess::SubFolder(*own, folder.fd());
-      if (!opened.IsOpen()) opened = folder.OpenSub(options.subFolder, true);
-      sub = &opened;
+      OpenFolder& sub = ConvertSessionAccess::SubFolder(*own, folder.fd());
+      if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
+      if (!sub.IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub.error());
+      shownFolder = sub.path().native();
+      target.folderFd = sub.fd();
     } else {
-      const std::map<int, OpenFolder>& subFolders = ConvertSessionAccess::SubFolders(session);
-      const auto found = subFolders.find(folder.fd());
-      if (found == subFolders.end() || !found->second.IsOpen()) {
+      const auto found = ready->find(folder.fd());
+      if (found == ready->end()) {
         prepared.needsTurn = true;
         return ConvertResult::Converted;
       }
-      sub = &found->second;
+      shownFolder = found->second.shownOut;
+      target.folderFd = found->second.outFd;
     }
-    if (!sub->IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub->error());
-    shownFolder = sub->path().native();
-    target.folderFd = sub->fd();
-    if (::fstatat(sub->fd(), name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const int subFd = target.folderFd;
+    if (::fstatat(subFd, name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
       target.exists = true;
     } else if (errno != ENOENT) {
       return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
@@ -198,7 +192,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
       // subfolder that leads back to the folder).
       if (S_ISLNK(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened, MakeError(FolderError::SymbolicLink));
       if (SameFile(target.st, inputStat) || !S_ISREG(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened);
-      UniqueFd old(::openat(sub->fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+      UniqueFd old(::openat(subFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
       struct stat oldStat {};
       if (old && ::fstat(old.get(), &oldStat) == 0 && SameFile(oldStat, target.st) &&
           !IsWritableFile(old.get(), oldStat)) {
@@ -216,7 +210,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
           error == EEXIST ? (fs::path(shownFolder) / std::string(kTempFileName)).native() : std::string();
       return Fail(sink, ConvertResult::OutputNotOpened, Errno(error), inTheWay);
     }
-  } else if (!ConvertSessionAccess::WayCleared(session, target.folderFd)) {
+  } else if (options.overwrite && ready->count(folder.fd()) == 0) {
     prepared.needsTurn = true;
     return ConvertResult::Converted;
   }
@@ -291,17 +285,17 @@ bool ConvertSession::ClearWay(int folderFd, int& error) {
   return true;
 }
 
-void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& options) {
+void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& options, ReadyFolders& ready) {
   if (!folder.IsOpen()) return;
   int error = 0;
   if (options.overwrite) {
-    (void)ClearWay(folder.fd(), error);
+    if (ClearWay(folder.fd(), error)) ready[folder.fd()] = {folder.fd(), folder.path().native()};
     return;
   }
   if (options.subFolder.empty()) return;
   OpenFolder& sub = m_subFolders[folder.fd()];
   if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
-  if (sub.IsOpen()) (void)ClearWay(sub.fd(), error);
+  if (sub.IsOpen() && ClearWay(sub.fd(), error)) ready[folder.fd()] = {sub.fd(), sub.path().native()};
 }
 
 void ConvertSession::SyncFolders(MessageSink* sink) {
@@ -335,9 +329,9 @@ bool ShortOf(std::error_code error) {
 class ShortageSink : public MessageSink {
  public:
   explicit ShortageSink(MessageSink& sink) : m_sink(sink) {}
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override {
+  MessageAnswer ShowMessage(const Message& message, MessageButtons buttons, MessageIcon icon) override {
     if (m_heldBack) return MessageAnswer::Ok;
-    return m_sink.ShowMessage(text, buttons, icon);
+    return m_sink.ShowMessage(message, buttons, icon);
   }
   void BeginFile(std::string_view name) override { m_sink.BeginFile(name); }
   void NoteCause(std::error_code error, std::string_view path) override {
@@ -357,12 +351,12 @@ class ShortageSink : public MessageSink {
 }  // namespace
 
 ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
+                          const ConvertOptions& options, MessageSink& sink, const ReadyFolders& ready,
                           PreparedFile& prepared) {
   // What fails for want of descriptors or disk space is left to its turn,
   // when the files converted ahead no longer hold either.
   ShortageSink shortage(sink);
-  const ConvertResult result = Prepare(folder, name, mode, options, shortage, session, nullptr, prepared);
+  const ConvertResult result = Prepare(folder, name, mode, options, shortage, &ready, nullptr, prepared);
   if (!shortage.heldBack()) return result;
   prepared = {};
   prepared.needsTurn = true;
@@ -408,7 +402,7 @@ HandOverResult HandOver(ConvertSession& session, const std::string& name, Prepar
     return HandOverResult::Failed;
   }
   if (prepared.changed) ++session.changedFiles;
-  if (prepared.hardLinked) sink.Notice(text::kHardLinksKeepOldText);
+  if (prepared.hardLinked) sink.Notice({MessageId::HardLinksKeepOldText, {}});
   // The folder is synced once for all the files renamed in it.
   auto touched = std::find_if(session.m_touched.begin(), session.m_touched.end(),
                               [folder](const ConvertSession::Touched& t) { return t.folderFd == folder; });
@@ -433,7 +427,7 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
   constexpr int kAttempts = 3;
   for (int attempt = 1;; ++attempt) {
     PreparedFile prepared;
-    const ConvertResult result = Prepare(folder, name, mode, options, sink, *session, session, prepared);
+    const ConvertResult result = Prepare(folder, name, mode, options, sink, nullptr, session, prepared);
     if (result != ConvertResult::Converted) return result;
     switch (HandOver(*session, name, std::move(prepared), sink)) {
       case HandOverResult::Replaced: return ConvertResult::Converted;
@@ -443,6 +437,19 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
         return Fail(sink, ConvertResult::OutputNotWritten, MakeError(FolderError::Edited));
     }
   }
+}
+
+ConvertResult FailUnexpectedly(MessageSink& sink, const std::exception_ptr& thrown) {
+  std::error_code error = Errno(EIO);
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    error = Errno(ENOMEM);
+  } catch (const std::system_error& e) {
+    error = e.code();
+  } catch (...) {
+  }
+  return Fail(sink, ConvertResult::InputNotRead, error);
 }
 
 ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, CaseMode mode,

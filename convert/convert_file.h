@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -61,6 +62,18 @@ struct ConvertOptions {
 // at the end.
 struct PreparedFile;
 
+// What converting the files of a folder apart (PrepareFile) needs, made
+// ready once on the thread that hands them over (ConvertSession::Ready) and
+// from then on only read, by every thread: the folder the new content goes
+// into (the folder itself, or the subfolder of the copies, opened), whose
+// temporary name is clear. Kept by the descriptor of the folder the files
+// are in; a folder that is not here has its files converted in their turn.
+struct ReadyFolder {
+  int outFd = -1;
+  std::string shownOut;  // the folder's path, for messages
+};
+using ReadyFolders = std::map<int, ReadyFolder>;
+
 // How a prepared file's hand-over went: its new content took the file's
 // place (or there was nothing to replace); it failed (told); or the file was
 // changed since it was read, and nothing was told or touched: it is to be
@@ -96,9 +109,10 @@ class ConvertSession {
 
   // Makes ready what converting the files of `folder` apart (PrepareFile)
   // needs, on the thread that hands them over: the way for the temporary
-  // file cleared, and for copies the subfolder opened (and made). What is
-  // not ready leaves those files to be converted in their turn.
-  void Ready(const OpenFolder& folder, const ConvertOptions& options);
+  // file cleared, and for copies the subfolder opened (and made); adds it
+  // to `ready`. What is not ready leaves those files to be converted in
+  // their turn.
+  void Ready(const OpenFolder& folder, const ConvertOptions& options, ReadyFolders& ready);
 
   // Whether the new files are made to survive a power cut.
   bool durable() const { return m_sync; }
@@ -189,11 +203,11 @@ bool StillAsRead(const OpenFolder& folder, const std::string& name, const Prepar
 
 // The part of ConvertFile that changes no name and asks nothing, for work
 // shared out among threads: it reads the file and writes its new content
-// into an unnamed temporary file, telling `sink` of any failure. Only reads
-// `session`, which must have been made Ready for `folder`. Converted with a
-// `prepared.out`: hand it over with HandOver, in the list's order.
+// into an unnamed temporary file, telling `sink` of any failure. It changes
+// nothing shared: what it needs of its folder is in `ready`. Converted with
+// a `prepared.out`: hand it over with HandOver, in the list's order.
 ConvertResult PrepareFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
-                          const ConvertOptions& options, MessageSink& sink, const ConvertSession& session,
+                          const ConvertOptions& options, MessageSink& sink, const ReadyFolders& ready,
                           PreparedFile& prepared);
 // Syncs the data of a prepared file (on a thread that may wait for the
 // disk), so that the hand-over need not. A failure is told to `sink` and
@@ -205,6 +219,11 @@ ConvertResult FlushPrepared(PreparedFile& prepared, MessageSink& sink);
 // whose folder the session syncs at Finish. A failure is told to `sink`
 // under `name`. Edited: convert it again (ConvertFile).
 HandOverResult HandOver(ConvertSession& session, const std::string& name, PreparedFile&& prepared, MessageSink& sink);
+
+// Fails the conversion of a file for an error that came as an exception
+// (the memory ran out: std::bad_alloc), telling `sink` as any failure to
+// read the file; the file stays as it was.
+ConvertResult FailUnexpectedly(MessageSink& sink, const std::exception_ptr& thrown);
 
 // What converting a file would give, found without writing anything.
 struct FilePreview {

@@ -16,15 +16,15 @@ namespace zormin {
 
 class DeferredSink : public MessageSink {
  public:
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override {
-    m_events.push_back({Kind::Message, std::string(text), buttons, icon, {}});
+  MessageAnswer ShowMessage(const Message& message, MessageButtons buttons, MessageIcon icon) override {
+    m_events.push_back({Kind::Message, message, {}, buttons, icon, {}});
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
   }
-  void BeginFile(std::string_view name) override { m_events.push_back({Kind::File, std::string(name), {}, {}, {}}); }
+  void BeginFile(std::string_view name) override { m_events.push_back({Kind::File, {}, std::string(name), {}, {}, {}}); }
   void NoteCause(std::error_code error, std::string_view path) override {
-    m_events.push_back({Kind::Cause, std::string(path), {}, {}, error});
+    m_events.push_back({Kind::Cause, {}, std::string(path), {}, {}, error});
   }
-  void Notice(std::string_view text) override { m_events.push_back({Kind::Notice, std::string(text), {}, {}, {}}); }
+  void Notice(const Message& message) override { m_events.push_back({Kind::Notice, message, {}, {}, {}, {}}); }
 
   // Whether some failure kept here came from a want of descriptors or of
   // disk space.
@@ -40,10 +40,10 @@ class DeferredSink : public MessageSink {
   void PassOn(MessageSink& sink) {
     for (const Event& event : m_events) {
       switch (event.kind) {
-        case Kind::Message: sink.ShowMessage(event.text, event.buttons, event.icon); break;
+        case Kind::Message: sink.ShowMessage(event.message, event.buttons, event.icon); break;
         case Kind::File: sink.BeginFile(event.text); break;
         case Kind::Cause: sink.NoteCause(event.error, event.text); break;
-        case Kind::Notice: sink.Notice(event.text); break;
+        case Kind::Notice: sink.Notice(event.message); break;
       }
     }
     m_events.clear();
@@ -54,9 +54,10 @@ class DeferredSink : public MessageSink {
   enum class Kind { Message, File, Cause, Notice };
   struct Event {
     Kind kind;
-    std::string text;  // the message, the file's name, or the path in the way
-    MessageButtons buttons;
-    MessageIcon icon;
+    Message message{MessageId::InputNotOpened, {}};
+    std::string text;  // the file's name, or the path in the way
+    MessageButtons buttons{};
+    MessageIcon icon{};
     std::error_code error;
   };
   std::vector<Event> m_events;

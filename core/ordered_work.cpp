@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace zormin {
 
@@ -14,6 +15,7 @@ OrderedWork::OrderedWork(std::size_t count, unsigned jobs, std::size_t ahead, st
     : m_work(std::move(work)), m_skip(std::move(skip)), m_count(count), m_ahead(std::max<std::size_t>(ahead, 1)) {
   if (jobs <= 1 || count <= 1) return;
   m_done.assign(count, 0);
+  m_thrown.resize(count);
   // The workers take no signal that ends the program: it is the calling
   // thread's, which knows what is under way (a temporary file to remove).
   sigset_t held, old;
@@ -42,8 +44,16 @@ void OrderedWork::Worker() {
     const std::size_t index = m_next++;
     if (m_skip && m_skip(index)) continue;
     lock.unlock();
-    m_work(index);
+    // What the work throws (memory that ran out) is the caller's to handle,
+    // in the item's turn; the worker goes on with the next.
+    std::exception_ptr thrown;
+    try {
+      m_work(index);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     lock.lock();
+    m_thrown[index] = std::move(thrown);
     m_done[index] = 1;
     if (m_waitingFor == index) m_ready.notify_one();
   }
@@ -73,7 +83,9 @@ void OrderedWork::Await(std::size_t index) {
     m_done[index] = 1;
     lock.unlock();
     m_work(index);
+    return;
   }
+  if (m_thrown[index]) std::rethrow_exception(std::exchange(m_thrown[index], nullptr));
 }
 
 void OrderedWork::Stop() {

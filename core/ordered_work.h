@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -29,7 +30,8 @@ class OrderedWork {
   OrderedWork& operator=(const OrderedWork&) = delete;
 
   // Waits until `index` is done; indexes are awaited in increasing order.
-  // A skipped item is not waited for.
+  // A skipped item is not waited for. What the work of `index` threw, on
+  // whichever thread it ran, is thrown here, on the caller's.
   void Await(std::size_t index);
   // No item is started after this; the ones under way are finished.
   void Stop();
@@ -55,6 +57,7 @@ class OrderedWork {
   std::size_t m_waitingFor = SIZE_MAX;  // the item the caller sleeps on
   unsigned m_idle = 0;                  // workers asleep for want of room
   std::vector<char> m_done;
+  std::vector<std::exception_ptr> m_thrown;  // by the work of each item, on a worker
   std::size_t m_next = 0;     // the next item a worker takes
   std::size_t m_awaited = 0;  // the item the caller waits for, or will
   bool m_stopped = false;

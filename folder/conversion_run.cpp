@@ -14,9 +14,9 @@ namespace zormin {
 
 namespace {
 
-void Tell(MessageSink& sink, std::string_view message) {
+void Tell(MessageSink& sink, MessageId message) {
   sink.BeginFile({});
-  sink.ShowMessage(message, MessageButtons::Ok, MessageIcon::Exclamation);
+  sink.ShowMessage({message, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 ConvertOptions ToConvertOptions(const ConversionOptions& options) {
@@ -52,7 +52,7 @@ bool PrepareSubFolder(const OpenFolder& folder, const ConversionOptions& options
   }
   sink.BeginFile({});
   sink.NoteCause(sub.error(), sub.path().native());
-  sink.ShowMessage(text::kOutputNotOpened, MessageButtons::Ok, MessageIcon::Exclamation);
+  sink.ShowMessage({MessageId::OutputNotOpened, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
   return false;
 }
 
@@ -75,7 +75,8 @@ constexpr std::size_t kPreviewAhead = 64;
 unsigned ConversionJobs(unsigned jobs) { return jobs == 0 ? OrderedWork::DefaultJobs() : jobs; }
 
 ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const ConvertOptions& options,
-                               ConvertSession& session, unsigned jobs)
+                               ConvertSession& session, unsigned jobs,
+                               std::function<void(std::size_t)> convertedAhead)
     : m_files(std::move(files)),
       m_mode(mode),
       m_options(options),
@@ -90,7 +91,7 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
       continue;
     }
     if (!seen.emplace(file.folder->fd(), file.name).second) file.inTurn = file.again = true;
-    if (apart && ready.insert(file.folder->fd()).second) session.Ready(*file.folder, options);
+    if (apart && ready.insert(file.folder->fd()).second) session.Ready(*file.folder, options, m_ready);
   }
   // `jobs` files are converted at a time; the threads beyond those wait for
   // the syncs. The files converted ahead of the one handed over are few: each
@@ -101,16 +102,23 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
   m_slots.resize(std::min(m_files.size(), ahead + 1));
   m_work = std::make_unique<OrderedWork>(
       m_files.size(), threads, ahead,
-      [this](std::size_t index) {
+      [this, convertedAhead = std::move(convertedAhead)](std::size_t index) {
         const File& file = m_files[index];
         Slot& slot = m_slots[index % m_slots.size()];
+        struct Told {  // however the work ends
+          const std::function<void(std::size_t)>& tell;
+          std::size_t index;
+          ~Told() {
+            if (tell) tell(index);
+          }
+        } told{convertedAhead, index};
         {
           struct Converting {
             std::counting_semaphore<>& turn;
             explicit Converting(std::counting_semaphore<>& t) : turn(t) { turn.acquire(); }
             ~Converting() { turn.release(); }
           } converting(m_converting);
-          slot.result = PrepareFile(*file.folder, file.name, m_mode, m_options, slot.messages, m_session, slot.prepared);
+          slot.result = PrepareFile(*file.folder, file.name, m_mode, m_options, slot.messages, m_ready, slot.prepared);
         }
         if (slot.result == ConvertResult::Converted && m_options.sync) {
           slot.result = FlushPrepared(slot.prepared, slot.messages);
@@ -120,6 +128,17 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
 }
 
 ConvertResult ListConversion::Take(std::size_t index, MessageSink& sink) {
+  // What the work on a file throws (memory that ran out) fails that file,
+  // and the run goes on.
+  try {
+    return TakeOrThrow(index, sink);
+  } catch (...) {
+    if (!m_slots.empty()) m_slots[index % m_slots.size()] = Slot{};
+    return FailUnexpectedly(sink, std::current_exception());
+  }
+}
+
+ConvertResult ListConversion::TakeOrThrow(std::size_t index, MessageSink& sink) {
   const File& file = m_files[index];
   // The slots go round: the threads work a few files past this one.
   Slot* const slot = !file.inTurn && !m_alone && m_work->Threaded() ? &m_slots[index % m_slots.size()] : nullptr;
@@ -185,8 +204,13 @@ ListPreview::ListPreview(std::vector<File> files, CaseMode mode, const ConvertOp
 
 ConvertResult ListPreview::Take(std::size_t index, MessageSink& sink, FilePreview& preview) {
   if (m_files[index].folder == nullptr) return ConvertResult::InputNotOpened;
-  m_work->Await(index);
   Slot& slot = m_slots[index % m_slots.size()];
+  try {
+    m_work->Await(index);
+  } catch (...) {
+    slot = Slot{};
+    return FailUnexpectedly(sink, std::current_exception());
+  }
   slot.messages.PassOn(sink);
   preview = std::move(slot.preview);
   const ConvertResult result = slot.result;
@@ -200,7 +224,7 @@ FolderLock TakeFolder(const OpenFolder& folder, MessageSink& sink) {
   if (!lock) {
     sink.BeginFile({});
     if (lock.error() != MakeError(FolderError::Busy)) sink.NoteCause(lock.error(), folder.path().native());
-    sink.ShowMessage(text::kFolderBusy, MessageButtons::Ok, MessageIcon::Error);
+    sink.ShowMessage({MessageId::FolderBusy, {}}, MessageButtons::Ok, MessageIcon::Error);
   }
   return lock;
 }
@@ -210,7 +234,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   const bool lower = options.mode == CaseMode::Lower;
   sink.BeginFile({});
   if (folder.empty()) {
-    sink.ShowMessage(text::kNoFolder, MessageButtons::Ok, MessageIcon::Error);
+    sink.ShowMessage({MessageId::NoFolder, {}}, MessageButtons::Ok, MessageIcon::Error);
     return ConversionOutcome::NoFolder;
   }
   const FolderLock lock = TakeFolder(folder, sink);
@@ -233,7 +257,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
 
   if (options.allFiles) {
     if (options.fileType == "*.*" &&
-        sink.ShowMessage(text::kConfirmAllFiles, MessageButtons::YesNo, MessageIcon::Question) != MessageAnswer::Yes) {
+        sink.ShowMessage({MessageId::ConfirmAllFiles, {}}, MessageButtons::YesNo, MessageIcon::Question) != MessageAnswer::Yes) {
       return ConversionOutcome::Declined;
     }
     bool failed = false;
@@ -244,7 +268,8 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
     const std::size_t total = list.Count();
     std::vector<ListConversion::File> files(total);
     for (std::size_t index = 0; index < total; ++index) files[index] = {&folder, list.Text(index), false};
-    ListConversion conversion(std::move(files), options.mode, ToConvertOptions(options), session, options.jobs);
+    ListConversion conversion(std::move(files), options.mode, ToConvertOptions(options), session, options.jobs,
+                              options.convertedAhead);
     for (std::size_t index = 0; index < total; ++index) {
       const std::string name = list.Text(index);
       if (!sink.ContinueRun(index, total, name)) {
@@ -261,18 +286,18 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
     if (!session.Finish(sink)) failed = true;
     DropUnusedSubFolder(folder, options, made);
     if (list.Count() == 0) {
-      Tell(sink, text::kNoFiles);
+      Tell(sink, MessageId::NoFiles);
       return ConversionOutcome::NoFiles;
     }
     if (failed) return ConversionOutcome::Failed;
-    Tell(sink, lower ? text::kAllConvertedLower : text::kAllConvertedUpper);
+    Tell(sink, lower ? MessageId::AllConvertedLower : MessageId::AllConvertedUpper);
     return ConversionOutcome::Converted;
   }
 
   const long selected = list.Selected();
   const std::string name = selected >= 0 ? list.Text(static_cast<std::size_t>(selected)) : std::string();
   if (name.empty()) {
-    Tell(sink, text::kNothingSelected);
+    Tell(sink, MessageId::NothingSelected);
     return ConversionOutcome::NothingSelected;
   }
   bool made = false;
@@ -281,7 +306,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   const bool converted = Convert(folder, options, name, session, sink) && session.Finish(sink);
   DropUnusedSubFolder(folder, options, made);
   if (!converted) return ConversionOutcome::Failed;
-  Tell(sink, lower ? text::kSelectedConvertedLower : text::kSelectedConvertedUpper);
+  Tell(sink, lower ? MessageId::SelectedConvertedLower : MessageId::SelectedConvertedUpper);
   return ConversionOutcome::Converted;
 }
 

@@ -3,6 +3,7 @@
 // to upper or lower case, with the questions and the closing message.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <semaphore>
 #include <vector>
@@ -37,6 +38,10 @@ struct ConversionOptions {
   // Threads that convert files of an all-files run side by side: 0, one a
   // processor; 1, one file after the other on the calling thread.
   unsigned jobs = 0;
+  // Called on the thread that converted the file at `index` of the list
+  // ahead of its turn, once it is ready: what a test waits for, where it
+  // would otherwise guess how long the threads take.
+  std::function<void(std::size_t index)> convertedAhead;
 };
 
 // How a run ended. Only Converted means that every file asked for was
@@ -80,7 +85,7 @@ class ListConversion {
   };
   // The session is made Ready for every folder here.
   ListConversion(std::vector<File> files, CaseMode mode, const ConvertOptions& options, ConvertSession& session,
-                 unsigned jobs);
+                 unsigned jobs, std::function<void(std::size_t)> convertedAhead = {});
   ~ListConversion() { Stop(); }
   // Converts file `index` (in increasing order) as ConvertFile would, telling
   // `sink` of its failures now.
@@ -94,6 +99,7 @@ class ListConversion {
     PreparedFile prepared;
     ConvertResult result = ConvertResult::Converted;
   };
+  ConvertResult TakeOrThrow(std::size_t index, MessageSink& sink);
   ConvertResult ConvertInTurn(const File& file, MessageSink& sink);
 
   std::vector<File> m_files;
@@ -101,6 +107,8 @@ class ListConversion {
   ConvertOptions m_options;
   ConvertSession& m_session;
   std::vector<Slot> m_slots;
+  // Made before the threads start, and only read by them.
+  ReadyFolders m_ready;
   // Held by each thread while it converts: no more than `jobs` at a time.
   std::counting_semaphore<> m_converting;
   bool m_alone = false;  // nothing is converted ahead any more

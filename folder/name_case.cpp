@@ -20,13 +20,6 @@ namespace zormin {
 
 namespace {
 
-std::string WithName(std::string_view message, std::string_view name) {
-  std::string text(message);
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, name);
-  return text;
-}
-
 bool Fail(std::error_code& ec, int error) {
   ec.assign(error, std::generic_category());
   return false;
@@ -220,7 +213,7 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
   RunCounts& count = counts != nullptr ? *counts : ignored;
   sink.BeginFile({});
   if (folder.empty()) {
-    sink.ShowMessage(text::kNoFolder, MessageButtons::Ok, MessageIcon::Error);
+    sink.ShowMessage({MessageId::NoFolder, {}}, MessageButtons::Ok, MessageIcon::Error);
     return NameCaseOutcome::NoFolder;
   }
   const FolderLock lock = TakeFolder(folder, sink);
@@ -237,10 +230,10 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
   }
   if (leftover == Leftover::Left) {
     sink.NoteCause(leftoverError, (folder.path() / std::string(kRenameTempName)).native());
-    sink.ShowMessage(text::kRenameLeftover, MessageButtons::Ok, MessageIcon::Exclamation);
+    sink.ShowMessage({MessageId::RenameLeftover, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
   }
   if (list.Count() == 0) {
-    sink.ShowMessage(text::kNoFiles, MessageButtons::Ok, MessageIcon::Exclamation);
+    sink.ShowMessage({MessageId::NoFiles, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
     return NameCaseOutcome::NoFiles;
   }
 
@@ -255,7 +248,7 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
   if (!options.allFiles) {
     const std::string name = selected >= 0 ? list.Text(static_cast<std::size_t>(selected)) : std::string();
     if (name.empty()) {
-      sink.ShowMessage(text::kNothingSelected, MessageButtons::Ok, MessageIcon::Exclamation);
+      sink.ShowMessage({MessageId::NothingSelected, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
       outcome = NameCaseOutcome::NothingSelected;
     } else {
       sink.BeginFile(name);
@@ -264,7 +257,7 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
         if (MapNameCase(name, mode) != name) ++count.changed;
       } else {
         tellCause();
-        sink.ShowMessage(WithName(text::kRenameFailed, name), MessageButtons::Ok, MessageIcon::Exclamation);
+        sink.ShowMessage({MessageId::RenameFailed, name}, MessageButtons::Ok, MessageIcon::Exclamation);
         outcome = NameCaseOutcome::Failed;
       }
     }
@@ -286,7 +279,7 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
       }
       outcome = NameCaseOutcome::Failed;
       tellCause();
-      if (sink.ShowMessage(WithName(text::kRenameFailedStop, name), MessageButtons::YesNo, MessageIcon::Exclamation) ==
+      if (sink.ShowMessage({MessageId::RenameFailedStop, name}, MessageButtons::YesNo, MessageIcon::Exclamation) ==
           MessageAnswer::Yes) {
         outcome = NameCaseOutcome::Stopped;
         break;

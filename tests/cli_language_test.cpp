@@ -54,9 +54,9 @@ TEST_F(CliLanguageTest, EachCommandSpeaksEnglishOrTheProgramsJapanese) {
   const std::string usageJa = "'zormin-cli --help' で使い方を表示します。\n";
   const Row rows[] = {
       {{"run", "--lower", "--all", "web"}, 0, "zormin-cli: the tags of all files are now lower case\n",
-       "zormin-cli: " + Line(text::kAllConvertedLower)},
+       "zormin-cli: " + Line(testing::Text(MessageId::AllConvertedLower))},
       {{"run", "--upper", "--file", "a.htm", "web"}, 0, "zormin-cli: the tags of the file are now upper case\n",
-       "zormin-cli: " + Line(text::kSelectedConvertedUpper)},
+       "zormin-cli: " + Line(testing::Text(MessageId::SelectedConvertedUpper))},
       {{"run", "--lower", "--all", "--subfolder", "NewFolder", "web"}, 0,
        "zormin-cli: web/NewFolder/: all files copied here with lower-case tags\n",
        "zormin-cli: web/NewFolder/: 全てのファイルの<タグ>を小文字に変換して、ここに書きました\n"},
@@ -66,15 +66,15 @@ TEST_F(CliLanguageTest, EachCommandSpeaksEnglishOrTheProgramsJapanese) {
        "zormin-cli: web/: 種類 \"*.*\" では全てのファイルを変換します。全て HTML ファイルなら --yes を指定してください "
        "(尋ねる端末がありません)\n"},
       {{"run", "--lower", "--all", "--type", "*.gif", "web"}, 1, "zormin-cli: no *.gif files in web/ (use --type)\n",
-       "zormin-cli: " + std::string(text::kNoFiles) +
+       "zormin-cli: " + testing::Text(MessageId::NoFiles) +
            "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
       {{"names", "--upper", "--all", "--type", "*.gif", "web/"}, 1, "zormin-cli: no *.gif files in web/ (use --type)\n",
-       "zormin-cli: " + std::string(text::kNoFiles) +
+       "zormin-cli: " + testing::Text(MessageId::NoFiles) +
            "(*.gif のファイルが web/ にありません。--type で種類を指定できます)\n"},
       {{"names", "--upper", "--file", "b.htm", "web"}, 0, "zormin-cli: the file name is now upper case\n",
        "zormin-cli: 選択ファイルの名前を大文字に変更しました\n"},
       {{"tags", "--lower", "web/p.png"}, 1, "zormin-cli: web/p.png: not text: skipped\n",
-       "zormin-cli: web/p.png: " + Line(text::kNotText)},
+       "zormin-cli: web/p.png: " + Line(testing::Text(MessageId::NotText))},
       {{"list", "web", "web"}, 2, "zormin-cli: list takes one FOLDER\n" + usage,
        "zormin-cli: list に指定できる FOLDER は一つです\n" + usageJa},
       {{"run", "--lower", "web"}, 2, "zormin-cli: run needs --all or --file NAME\n" + usage,

@@ -1,15 +1,15 @@
-// The command line's catalog: the core's texts come back exactly under a
-// Japanese locale, in English otherwise, and every core text has its
-// English version.
+// The command line's catalog: each message of the core is its English text
+// in the "C" locale and exactly the window's Japanese under a Japanese one,
+// its file name filled in either way.
 
 #include "cli/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "core/message_texts.h"
 
 namespace zormin::cli {
 namespace {
@@ -25,50 +25,18 @@ class CatalogTest : public ::testing::Test {
   }
 };
 
-TEST_F(CatalogTest, CoreTextsAreEnglishUnderCAndThemselvesUnderJapanese) {
+TEST_F(CatalogTest, CoreMessagesAreEnglishUnderCAndTheWindowsJapaneseUnderJapanese) {
   ASSERT_TRUE(UseLocale("C.UTF-8"));
-  for (const CoreText& known : CoreTexts()) {
-    SCOPED_TRACE(known.english);
-    const std::string shown = FillIn(known.core, {"Index.HTM"});
-    EXPECT_EQ(LocalText(shown), FillIn(known.english, {"Index.HTM"}));
+  for (const MessageText& text : MessageTexts()) {
+    SCOPED_TRACE(text.english);
+    EXPECT_EQ(LocalText({text.id, "Index.HTM"}), FillIn(text.english, {"Index.HTM"}));
   }
   if (!UseLocale("ja_JP.UTF-8")) GTEST_SKIP() << "the locale ja_JP.UTF-8 is not installed";
-  for (const CoreText& known : CoreTexts()) {
-    SCOPED_TRACE(known.english);
-    EXPECT_EQ(_(known.english), known.core);
-    const std::string shown = FillIn(known.core, {"資料 %s.htm"});
-    EXPECT_EQ(LocalText(shown), shown);
+  for (const MessageText& text : MessageTexts()) {
+    SCOPED_TRACE(text.english);
+    const Message message{text.id, "資料 %s.htm"};
+    EXPECT_EQ(LocalText(message), JapaneseText(message));
   }
-}
-
-TEST_F(CatalogTest, UnknownTextsPassUnchanged) {
-  ASSERT_TRUE(UseLocale("C.UTF-8"));
-  EXPECT_EQ(LocalText("何か別のこと"), "何か別のこと");
-  EXPECT_EQ(LocalText(""), "");
-}
-
-// Each text in the core's list of texts has an English version here, so
-// that no core text reaches an English user in Japanese.
-TEST(CoreTexts, EveryTextOfTheCoreIsKnown) {
-  std::ifstream file(ZORMIN_SOURCE_DIR "/core/texts.h");
-  ASSERT_TRUE(file);
-  std::string line;
-  bool inTexts = false;
-  int count = 0;
-  while (std::getline(file, line)) {
-    if (line.starts_with("namespace text")) inTexts = true;
-    if (line.starts_with("}  // namespace text")) inTexts = false;
-    const std::size_t open = line.find("= \"");
-    if (!inTexts || open == std::string::npos) continue;
-    std::string literal = line.substr(open + 3, line.rfind('"') - open - 3);
-    for (std::size_t at; (at = literal.find("\\n")) != std::string::npos;) literal.replace(at, 2, "\n");
-    ++count;
-    SCOPED_TRACE(literal);
-    bool known = false;
-    for (const CoreText& text : CoreTexts()) known = known || text.core == literal;
-    EXPECT_TRUE(known);
-  }
-  EXPECT_GT(count, 0);
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST_F(CliTagsTest, GoesOnAfterAFailedFileAndReportsIt) {
   // An empty word names no file (not the folder it would be taken for).
   const auto result = RunProcess({ZORMIN_CLI, "tags", "--lower", "a.htm", "missing.htm", "", "b.htm"}, {}, dir());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "zormin-cli: missing.htm: " + testing::CliText(text::kInputNotOpened) +
-                            " (No such file or directory)\nzormin-cli: '': " + testing::CliText(text::kInputNotOpened) +
+  EXPECT_EQ(result.err, "zormin-cli: missing.htm: " + testing::CliText(MessageId::InputNotOpened) +
+                            " (No such file or directory)\nzormin-cli: '': " + testing::CliText(MessageId::InputNotOpened) +
                             " (No such file or directory)\n");
   EXPECT_EQ(ReadFileBytes(dir() / "a.htm"), "<a>\n");
   EXPECT_EQ(ReadFileBytes(dir() / "b.htm"), "<b>\n");

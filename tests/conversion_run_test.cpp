@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +31,7 @@ constexpr std::string_view kLowerText = "<html><body>x</body></html>\r\n";
 ShownMessage Ok(std::string_view text, MessageIcon icon = MessageIcon::Exclamation) {
   return {std::string(text), MessageButtons::Ok, icon};
 }
-const ShownMessage kConfirm{std::string(text::kConfirmAllFiles), MessageButtons::YesNo, MessageIcon::Question};
+const ShownMessage kConfirm{testing::Text(MessageId::ConfirmAllFiles), MessageButtons::YesNo, MessageIcon::Question};
 
 class ConversionRunTest : public testing::TempDirTest {
  protected:
@@ -68,17 +70,17 @@ TEST_F(ConversionRunTest, RunsThatConvertNothing) {
     ConversionOutcome outcome;
   };
   const Row rows[] = {
-      {"no folder, selected file", false, false, "*.htm", true, {}, {Ok(text::kNoFolder, MessageIcon::Error)},
+      {"no folder, selected file", false, false, "*.htm", true, {}, {Ok(testing::Text(MessageId::NoFolder), MessageIcon::Error)},
        ConversionOutcome::NoFolder},
-      {"no folder, all files", false, true, "*.htm", true, {}, {Ok(text::kNoFolder, MessageIcon::Error)},
+      {"no folder, all files", false, true, "*.htm", true, {}, {Ok(testing::Text(MessageId::NoFolder), MessageIcon::Error)},
        ConversionOutcome::NoFolder},
       {"*.* declined", true, true, "*.*", true, {MessageAnswer::No}, {kConfirm}, ConversionOutcome::Declined},
-      {"*.* accepted, nothing listed", true, true, "*.*", false, {MessageAnswer::Yes}, {kConfirm, Ok(text::kNoFiles)},
+      {"*.* accepted, nothing listed", true, true, "*.*", false, {MessageAnswer::Yes}, {kConfirm, Ok(testing::Text(MessageId::NoFiles))},
        ConversionOutcome::NoFiles},
       {"*.* declined, nothing listed", true, true, "*.*", false, {MessageAnswer::No}, {kConfirm},
        ConversionOutcome::Declined},
-      {"nothing listed", true, true, "*.htm", false, {}, {Ok(text::kNoFiles)}, ConversionOutcome::NoFiles},
-      {"nothing selected", true, false, "*.htm", true, {}, {Ok(text::kNothingSelected)},
+      {"nothing listed", true, true, "*.htm", false, {}, {Ok(testing::Text(MessageId::NoFiles))}, ConversionOutcome::NoFiles},
+      {"nothing selected", true, false, "*.htm", true, {}, {Ok(testing::Text(MessageId::NothingSelected))},
        ConversionOutcome::NothingSelected},
   };
   for (const Row& row : rows) {
@@ -106,10 +108,10 @@ TEST_F(ConversionRunTest, ClosingMessages) {
     Messages expected;
   };
   const Row rows[] = {
-      {CaseMode::Lower, false, "*.htm", {Ok(text::kSelectedConvertedLower)}},
-      {CaseMode::Upper, false, "*.*", {Ok(text::kSelectedConvertedUpper)}},  // no question
-      {CaseMode::Lower, true, "*.htm", {Ok(text::kAllConvertedLower)}},
-      {CaseMode::Upper, true, "*.*", {kConfirm, Ok(text::kAllConvertedUpper)}},
+      {CaseMode::Lower, false, "*.htm", {Ok(testing::Text(MessageId::SelectedConvertedLower))}},
+      {CaseMode::Upper, false, "*.*", {Ok(testing::Text(MessageId::SelectedConvertedUpper))}},  // no question
+      {CaseMode::Lower, true, "*.htm", {Ok(testing::Text(MessageId::AllConvertedLower))}},
+      {CaseMode::Upper, true, "*.*", {kConfirm, Ok(testing::Text(MessageId::AllConvertedUpper))}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fileType) + (row.allFiles ? " all files" : " selected file"));
@@ -133,7 +135,7 @@ TEST_F(ConversionRunTest, FileGoneAfterListingIsReportedAndTheBatchGoesOn) {
   fs::remove(dir() / "2.htm");
 
   EXPECT_EQ(StartConversion(OpenFolder::Open(dir()), Options(true), list, sink), ConversionOutcome::Failed);
-  EXPECT_EQ(sink.messages, Messages{Ok(text::kInputNotOpened)});  // no closing message
+  EXPECT_EQ(sink.messages, Messages{Ok(testing::Text(MessageId::InputNotOpened))});  // no closing message
   EXPECT_EQ(Read("1.htm"), kLowerText);
   EXPECT_EQ(Read("3.htm"), kLowerText);
   // Each file's messages are announced with its name.
@@ -147,7 +149,7 @@ TEST_F(ConversionRunTest, SelectedFileGoneShowsOnlyItsMessage) {
   list.Select(0);
   fs::remove(dir() / "a.htm");
   EXPECT_EQ(StartConversion(OpenFolder::Open(dir()), Options(false), list, sink), ConversionOutcome::Failed);
-  EXPECT_EQ(sink.messages, Messages{Ok(text::kInputNotOpened)});
+  EXPECT_EQ(sink.messages, Messages{Ok(testing::Text(MessageId::InputNotOpened))});
 }
 
 TEST_F(ConversionRunTest, SubfolderRunLeavesFilesAndListAlone) {
@@ -175,7 +177,7 @@ TEST_F(ConversionRunTest, SubfolderThatCannotBeMadeIsOneMessage) {
   options.overwrite = false;
   options.subFolder = "Out";
   EXPECT_EQ(Run(options), ConversionOutcome::Failed);
-  EXPECT_EQ(sink.messages, (Messages{Ok(text::kOutputNotOpened)}));
+  EXPECT_EQ(sink.messages, (Messages{Ok(testing::Text(MessageId::OutputNotOpened))}));
   EXPECT_EQ(Read("Out"), "a file");
 
   Write("a.htm", std::string(1, '\0'));  // not text: skipped, nothing copied
@@ -218,8 +220,8 @@ class ListOrderTest : public ConversionRunTest {
  protected:
   // One line a call, in the order the calls came.
   struct LogSink : MessageSink {
-    MessageAnswer ShowMessage(std::string_view text, MessageButtons, MessageIcon) override {
-      log.push_back("message " + std::string(text));
+    MessageAnswer ShowMessage(const Message& message, MessageButtons, MessageIcon) override {
+      log.push_back("message " + JapaneseText(message));
       return MessageAnswer::Ok;
     }
     void BeginFile(std::string_view name) override { log.push_back("file " + std::string(name)); }
@@ -268,6 +270,12 @@ class ListOrderTest : public ConversionRunTest {
     options.skipBinary = true;
     options.jobs = jobs;
     options.sync = sync;
+    options.convertedAhead = [this](std::size_t index) {
+      std::lock_guard<std::mutex> lock(m_aheadMutex);
+      m_convertedAhead.insert(index);
+      m_aheadDone.notify_all();
+    };
+    m_convertedAhead.clear();
     const OpenFolder folder = OpenFolder::Open(dir());
     RefreshFileList(list, folder, options.fileType);
     LogSink logged;
@@ -277,6 +285,20 @@ class ListOrderTest : public ConversionRunTest {
     for (int i = 0; i < kCount; ++i) result.contents.push_back(Read(Name(i)));
     return result;
   }
+  // Waits until the threads have converted the files before `end` (from
+  // `from` on) ahead of their turn, when threads convert ahead at all.
+  void AwaitConvertedAhead(std::size_t from, std::size_t end) {
+    std::unique_lock<std::mutex> lock(m_aheadMutex);
+    m_aheadDone.wait(lock, [&] {
+      for (std::size_t index = from; index < end; ++index) {
+        if (m_convertedAhead.count(index) == 0) return false;
+      }
+      return true;
+    });
+  }
+  std::mutex m_aheadMutex;
+  std::condition_variable m_aheadDone;
+  std::set<std::size_t> m_convertedAhead;
   static constexpr int kCount = 150;
   std::vector<int> binary{0, 7, 8, 23, 39, 100};
   std::vector<int> readOnly{3, 19, 20, 131};
@@ -336,9 +358,10 @@ TEST_F(ListOrderTest, AStopLeavesTheFilesFromItsPlaceOnUntouched) {
 // converted, not overwritten with what was read before it; a file gone, or
 // put in place of another, is reported or converted as found in its turn.
 TEST_F(ListOrderTest, FilesChangedAfterTheyWereReadAheadAreTakenAsTheirTurnFindsThem) {
-  const auto change = [this](std::size_t index) {
+  bool ahead = false;  // whether threads convert ahead in this run
+  const auto change = [&](std::size_t index) {
     if (index != 10) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the threads read on meanwhile
+    if (ahead) AwaitConvertedAhead(11, 22);  // the threads have read these
     Write(Name(12), "<P CLASS=\"Edited\">later</P>\n");
     fs::remove(dir() / Name(14));
     Write("new.htm", "<TITLE>New</TITLE>\n");
@@ -353,9 +376,62 @@ TEST_F(ListOrderTest, FilesChangedAfterTheyWereReadAheadAreTakenAsTheirTurnFinds
   EXPECT_EQ(alone.contents[17], kUpperText);
   for (const unsigned jobs : {2u, 8u}) {
     SCOPED_TRACE(jobs);
+    ahead = true;
     const Result shared = RunWith(jobs, true, SIZE_MAX, change);
     EXPECT_EQ(shared.log, alone.log);
     EXPECT_EQ(shared.contents, alone.contents);
+  }
+}
+
+// A file of someone else's under the temporary name keeps the folder's files
+// from being converted ahead; once it is gone, the files are converted in
+// their turn while the threads go on with what they may do. What the threads
+// read was made before they started (under ThreadSanitizer, the test shows
+// that nothing they read is written meanwhile).
+TEST_F(ListOrderTest, AStrangersTemporaryFileThatComesAndGoesMixesNothing) {
+  const auto goneAt5 = [this](std::size_t index) {
+    if (index == 5) fs::remove(dir() / "zormin.tmp");
+  };
+  std::vector<Result> results;
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    Write("zormin.tmp", "someone's");
+    results.push_back(RunWith(jobs, true, SIZE_MAX, goneAt5));
+    EXPECT_EQ(results.back().outcome, ConversionOutcome::Failed);
+    EXPECT_EQ(results.back().contents[4], kUpperText);  // refused while the file was there
+    EXPECT_EQ(results.back().contents[6], kLowerText);
+  }
+  EXPECT_EQ(results[1].log, results[0].log);
+  EXPECT_EQ(results[1].contents, results[0].contents);
+}
+
+}  // namespace
+}  // namespace zormin
+
+namespace zormin {
+namespace {
+
+// What the work of an item throws reaches the caller in that item's turn,
+// and the other items are done all the same.
+TEST(OrderedWorkTest, WhatAnItemThrowsIsThrownInItsTurn) {
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(jobs);
+    std::vector<int> done(20, 0);
+    OrderedWork work(done.size(), jobs, 4, [&](std::size_t index) {
+      if (index == 7) throw std::bad_alloc();
+      done[index] = 1;
+    });
+    int thrown = 0;
+    for (std::size_t index = 0; index < done.size(); ++index) {
+      try {
+        work.Await(index);
+      } catch (const std::bad_alloc&) {
+        EXPECT_EQ(index, 7u);
+        ++thrown;
+      }
+    }
+    EXPECT_EQ(thrown, 1);
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 19);
   }
 }
 

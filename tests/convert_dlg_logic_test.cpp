@@ -23,7 +23,7 @@ using testing::ShownMessage;
 class FakeControls : public ConvertDlgControls {
  public:
   FileList& Files() override { return list; }
-  MessageSink& Messages() override { return sink; }
+  WindowMessages& Messages() override { return sink; }
   std::string FolderText() const override { return folderBox; }
   std::string SubFolderText() const override { return subFolderBox; }
   std::string FileTypeText() const override {
@@ -120,7 +120,7 @@ TEST_F(ConvertDlgLogicTest, TheRunTakesTheSubFolderNameBeforeItChecksTheFolder) 
   window.StartConversion();
   EXPECT_EQ(window.subFolder(), "Typed");
   EXPECT_EQ(controls.sink.messages,
-            (std::vector<ShownMessage>{{std::string(text::kNoFolder), MessageButtons::Ok, MessageIcon::Error}}));
+            (std::vector<ShownMessage>{{testing::Text(MessageId::NoFolder), MessageButtons::Ok, MessageIcon::Error}}));
 }
 
 // The copies go into one folder inside the chosen one: any other name gets
@@ -306,7 +306,7 @@ TEST_F(ConvertDlgLogicTest, ALaunchWithNoFolderIsRefused) {
   window.OpenListedFile();
   EXPECT_TRUE(desktop.launches.empty());
   EXPECT_EQ(controls.sink.messages,
-            (std::vector<ShownMessage>{{std::string(text::kNoFolder), MessageButtons::Ok, MessageIcon::Error}}));
+            (std::vector<ShownMessage>{{testing::Text(MessageId::NoFolder), MessageButtons::Ok, MessageIcon::Error}}));
 }
 
 TEST_F(ConvertDlgLogicTest, TheHomePageOpensInTheProgramFoundAtStart) {

@@ -80,7 +80,7 @@ TEST_F(ConvertFileTest, SkipsABinaryFileWhereAsked) {
   options.skipBinary = true;
   EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.png", L, options, sink), ConvertResult::NotText);
   EXPECT_EQ(ReadFileBytes(dir() / "a.png"), png);
-  EXPECT_EQ(sink.messages, std::vector{Message(text::kNotText)});
+  EXPECT_EQ(sink.messages, std::vector{Message(testing::Text(MessageId::NotText))});
   EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "long.htm", L, options, sink), ConvertResult::Converted);
   EXPECT_EQ(ReadFileBytes(dir() / "long.htm"), std::string(40000, 'A') + "\n" + kLower + "\x01");
 
@@ -98,7 +98,7 @@ TEST_F(ConvertFileTest, XhtmlIsNotGivenUpperCaseNames) {
   ConvertOptions options;
   EXPECT_EQ(ConvertFile(OpenFolder::Open(dir()), "a.xhtml", U, options, sink), ConvertResult::Xhtml);
   EXPECT_EQ(ReadFileBytes(dir() / "a.xhtml"), page);
-  EXPECT_EQ(sink.messages, std::vector{Message(text::kXhtmlUpper)});
+  EXPECT_EQ(sink.messages, std::vector{Message(testing::Text(MessageId::XhtmlUpper))});
   FilePreview preview;
   EXPECT_EQ(PreviewFile(OpenFolder::Open(dir()), "a.xhtml", U, options, false, sink, preview), ConvertResult::Xhtml);
 
@@ -201,7 +201,7 @@ TEST_F(ConvertFileTest, InputThatCannotBeOpened) {
     SCOPED_TRACE(name);
     sink.messages.clear();
     EXPECT_EQ(Convert(name), ConvertResult::InputNotOpened);
-    EXPECT_EQ(sink.messages, std::vector<ShownMessage>{Message(text::kInputNotOpened)});
+    EXPECT_EQ(sink.messages, std::vector<ShownMessage>{Message(testing::Text(MessageId::InputNotOpened))});
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(ConvertFileTest, OutputThatCannotBeOpenedLeavesEverythingAsItWas) {
     EXPECT_EQ(Convert(c.name, c.overwrite, c.subFolder), ConvertResult::OutputNotOpened);
     EXPECT_EQ(ReadFileBytes(dir() / c.name), kHtml);
     EXPECT_EQ(ReadFileBytes(dir() / "block"), "not a folder");
-    EXPECT_EQ(sink.messages, std::vector<ShownMessage>{Message(text::kOutputNotOpened)});
+    EXPECT_EQ(sink.messages, std::vector<ShownMessage>{Message(testing::Text(MessageId::OutputNotOpened))});
   }
 }
 
@@ -313,7 +313,7 @@ TEST_F(ConvertFileTest, ReadOnlyFileIsNotReplaced) {
   fs::permissions(dir() / "r.htm", fs::perms(0444));
   EXPECT_EQ(Convert("r.htm"), ConvertResult::ReadOnly);
   EXPECT_EQ(ReadFileBytes(dir() / "r.htm"), kHtml);
-  EXPECT_EQ(sink.messages, std::vector<ShownMessage>{Message(text::kReadOnly)});
+  EXPECT_EQ(sink.messages, std::vector<ShownMessage>{Message(testing::Text(MessageId::ReadOnly))});
   EXPECT_EQ(Names(dir()), std::vector<std::string>{"r.htm"});
 
   // Its copy can be made; a read-only copy is not replaced.
@@ -331,7 +331,7 @@ TEST_F(ConvertFileTest, NothingIsWrittenThroughASymbolicLink) {
   fs::create_symlink("real/t.htm", dir() / "link.htm");
   EXPECT_EQ(Convert("link.htm"), ConvertResult::SymbolicLink);
   EXPECT_EQ(Convert("link.htm", false), ConvertResult::SymbolicLink);
-  EXPECT_EQ(sink.messages, std::vector<ShownMessage>(2, Message(text::kSymbolicLink)));
+  EXPECT_EQ(sink.messages, std::vector<ShownMessage>(2, Message(testing::Text(MessageId::SymbolicLink))));
   EXPECT_TRUE(fs::is_symlink(dir() / "link.htm"));
   EXPECT_FALSE(fs::exists(dir() / "NewFolder"));  // made only for a copy to write
 
@@ -397,7 +397,7 @@ TEST_F(ConvertFileTest, FullDiskLeavesTheOriginalWhole) {
   copy.overwrite = false;
   EXPECT_EQ(ConvertFile(OpenFolder::Open(small), "big.htm", L, copy, sink), ConvertResult::OutputNotWritten);
   EXPECT_EQ(Names(small / "NewFolder"), std::vector<std::string>{});
-  EXPECT_EQ(sink.messages, std::vector<ShownMessage>(2, Message(text::kOutputNotWritten)));
+  EXPECT_EQ(sink.messages, std::vector<ShownMessage>(2, Message(testing::Text(MessageId::OutputNotWritten))));
 }
 
 // Descriptors or disk space that run short while files are converted ahead
@@ -454,7 +454,7 @@ TEST_F(ConvertFileTest, AFolderThatCannotBeSyncedFailsItsFiles) {
   const auto result = RunProcess({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
                                   "inject=fsync:error=EIO", ZORMIN_CLI, "run", "--lower", "--all", web.string()});
   EXPECT_EQ(result.exitCode, 1);
-  const std::string why = ": " + testing::CliText(text::kOutputNotWritten) + " (Input/output error: " + web.string() + ")\n";
+  const std::string why = ": " + testing::CliText(MessageId::OutputNotWritten) + " (Input/output error: " + web.string() + ")\n";
   EXPECT_EQ(result.err, "zormin-cli: a.htm" + why + "zormin-cli: b.htm" + why);
 }
 
@@ -499,8 +499,8 @@ TEST_F(ConvertFileTest, AnotherUserWithoutWriteAccess) {
   const auto result = RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ZORMIN_CLI,
                                   "tags", "--lower", (dir() / "mine.htm").string(), (dir() / "shared.htm").string()});
   EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(result.err.find("mine.htm: " + testing::CliText(text::kReadOnly)), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("shared.htm: " + testing::CliText(text::kOutputNotOpened)), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("mine.htm: " + testing::CliText(MessageId::ReadOnly)), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("shared.htm: " + testing::CliText(MessageId::OutputNotOpened)), std::string::npos) << result.err;
   EXPECT_EQ(ReadFileBytes(dir() / "mine.htm"), kHtml);
   EXPECT_EQ(ReadFileBytes(dir() / "shared.htm"), kHtml);
 }
@@ -512,21 +512,21 @@ TEST_F(ConvertFileTest, InjectedFailuresAreReportedAndLoseNothing) {
   struct Case {
     const char* path;    // only the calls on this file fail; none: the first call anywhere
     const char* inject;  // strace's -e inject=...
-    std::string_view message;
+    MessageId message;
     const char* reason;
   };
   std::vector<Case> cases = {
-      {"a.htm", "read:error=EIO", text::kInputNotRead, "Input/output error"},
-      {nullptr, "write:error=EIO", text::kOutputNotWritten, "Input/output error"},
-      {nullptr, "write:error=ENOSPC", text::kOutputNotWritten, "No space left on device"},
-      {nullptr, "fdatasync:error=EIO", text::kOutputNotWritten, "Input/output error"},
-      {nullptr, "fchmod:error=EPERM", text::kOutputNotWritten, "Operation not permitted"},
-      {nullptr, "linkat:error=ENOSPC", text::kOutputNotWritten, "No space left on device"},
-      {nullptr, "renameat:error=EXDEV", text::kOutputNotWritten, "Invalid cross-device link"},
+      {"a.htm", "read:error=EIO", MessageId::InputNotRead, "Input/output error"},
+      {nullptr, "write:error=EIO", MessageId::OutputNotWritten, "Input/output error"},
+      {nullptr, "write:error=ENOSPC", MessageId::OutputNotWritten, "No space left on device"},
+      {nullptr, "fdatasync:error=EIO", MessageId::OutputNotWritten, "Input/output error"},
+      {nullptr, "fchmod:error=EPERM", MessageId::OutputNotWritten, "Operation not permitted"},
+      {nullptr, "linkat:error=ENOSPC", MessageId::OutputNotWritten, "No space left on device"},
+      {nullptr, "renameat:error=EXDEV", MessageId::OutputNotWritten, "Invalid cross-device link"},
   };
   // The owner is kept where it can be, and must be: as root, a refused chown
   // abandons the replacement too.
-  if (IsRoot()) cases.push_back({nullptr, "fchown:error=EPERM", text::kOutputNotWritten, "Operation not permitted"});
+  if (IsRoot()) cases.push_back({nullptr, "fchown:error=EPERM", MessageId::OutputNotWritten, "Operation not permitted"});
   const fs::path file = dir() / "a.htm";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inject);

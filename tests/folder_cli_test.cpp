@@ -268,7 +268,7 @@ TEST_F(FolderCliTest, MessagesShowANameWithALineFeedEscaped) {
   fs::permissions(folder / "x\ny.htm", fs::perms(0444));
   const CliResult r = Cli({"run", "--lower", "--all"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zormin-cli: x\\ny.htm: " + testing::CliText(text::kReadOnly) + "\n");
+  EXPECT_EQ(r.err, "zormin-cli: x\\ny.htm: " + testing::CliText(MessageId::ReadOnly) + "\n");
 }
 
 // Control characters in names never reach the terminal as they are: a line

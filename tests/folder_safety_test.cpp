@@ -212,7 +212,7 @@ TEST_F(FolderSafetyTest, ASecondRunInTheSameFolderTouchesNothing) {
   const OpenFolder held = OpenFolder::Open(web);
   const FolderLock lock = held.Lock();
   ASSERT_TRUE(lock);
-  const std::string busy = testing::CliText(text::kFolderBusy);
+  const std::string busy = testing::CliText(MessageId::FolderBusy);
   for (const std::vector<std::string>& argv :
        {std::vector<std::string>{ZORMIN_CLI, "run", "--lower", "--all", web.string()},
         std::vector<std::string>{ZORMIN_CLI, "names", "--upper", "--all", web.string()},
@@ -231,7 +231,7 @@ TEST_F(FolderSafetyTest, ASecondRunInTheSameFolderTouchesNothing) {
   options.allFiles = true;
   EXPECT_EQ(StartConversion(held, options, list, sink), ConversionOutcome::Busy);
   EXPECT_EQ(sink.messages, (std::vector<testing::ShownMessage>{
-                               {std::string(text::kFolderBusy), MessageButtons::Ok, MessageIcon::Error}}));
+                               {testing::Text(MessageId::FolderBusy), MessageButtons::Ok, MessageIcon::Error}}));
   EXPECT_EQ(ReadFileBytes(web / "a.htm"), "<A>a</A>\n");
 }
 

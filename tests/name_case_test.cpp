@@ -130,9 +130,9 @@ TEST_F(NameCaseTest, NothingToRename) {
     NameCaseOutcome outcome;
   };
   const Row rows[] = {
-      {"no folder", false, true, {Ok(text::kNoFolder, MessageIcon::Error)}, NameCaseOutcome::NoFolder},
-      {"nothing listed", true, false, {Ok(text::kNoFiles)}, NameCaseOutcome::NoFiles},
-      {"nothing selected", true, true, {Ok(text::kNothingSelected)}, NameCaseOutcome::NothingSelected},
+      {"no folder", false, true, {Ok(testing::Text(MessageId::NoFolder), MessageIcon::Error)}, NameCaseOutcome::NoFolder},
+      {"nothing listed", true, false, {Ok(testing::Text(MessageId::NoFiles))}, NameCaseOutcome::NoFiles},
+      {"nothing selected", true, true, {Ok(testing::Text(MessageId::NothingSelected))}, NameCaseOutcome::NothingSelected},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -248,7 +248,7 @@ TEST_F(NameCaseTest, MarkedLeftoverWhoseNameIsTakenIsReported) {
   }
   Write("Index.HTM", "newer");
   EXPECT_EQ(Change(U, true), NameCaseOutcome::Failed);
-  EXPECT_EQ(sink.messages, Messages{Ok(text::kRenameLeftover)});
+  EXPECT_EQ(sink.messages, Messages{Ok(testing::Text(MessageId::RenameLeftover))});
   EXPECT_EQ(sink.causes.front().path, (folder / "pelvad_temp_name.tmp").string());
   EXPECT_EQ(Folder(), (Names{"INDEX.HTM", "pelvad_temp_name.tmp"}));
   EXPECT_EQ(Read("pelvad_temp_name.tmp"), "index");
@@ -320,7 +320,7 @@ TEST_F(CaseFoldingTest, UnmarkedFileUnderTheTemporaryNameIsReported) {
   Write("b.htm", "b");
   if (setxattr((folder / "b.htm").c_str(), kRenameMark, "x", 1, 0) == 0) GTEST_SKIP() << "marks are kept here";
   EXPECT_EQ(Change(U, false, 0), NameCaseOutcome::Failed);  // list: b.htm, pelvad_temp_name.tmp
-  EXPECT_EQ(sink.messages, Messages{Ok(text::kRenameLeftover)});
+  EXPECT_EQ(sink.messages, Messages{Ok(testing::Text(MessageId::RenameLeftover))});
   EXPECT_EQ(sink.causes, (std::vector<testing::RecordingSink::Cause>{
                              {std::make_error_code(std::errc::file_exists), (folder / "pelvad_temp_name.tmp").string()}}));
   EXPECT_EQ(Folder(), (Names{"B.HTM", "pelvad_temp_name.tmp"}));

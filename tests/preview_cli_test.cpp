@@ -93,7 +93,7 @@ class PreviewCliTest : public testing::TempDirTest {
 };
 
 std::string Failure(std::string_view name) {
-  return "zormin-cli: " + std::string(name) + ": " + testing::CliText(text::kInputNotOpened) + " (" +
+  return "zormin-cli: " + std::string(name) + ": " + testing::CliText(MessageId::InputNotOpened) + " (" +
          std::strerror(EACCES) + ")";
 }
 
@@ -331,7 +331,7 @@ TEST_F(PreviewCliTest, RecursiveWorksInEveryFolderButLinksAndTheCopies) {
   const auto busy = RunProcess({ZORMIN_CLI, "run", "--lower", "--all", "-r", "site"}, {}, dir());
   close(held);
   EXPECT_EQ(busy.exitCode, 1);
-  EXPECT_EQ(busy.err, "zormin-cli: sub/: " + testing::CliText(text::kFolderBusy) + "\n");
+  EXPECT_EQ(busy.err, "zormin-cli: sub/: " + testing::CliText(MessageId::FolderBusy) + "\n");
   EXPECT_EQ(ReadFileBytes(top / "a.htm"), "<a>a</a>\n");
   EXPECT_EQ(ReadFileBytes(top / "sub" / "b.htm"), "<B>b</B>\n");
   EXPECT_EQ(ReadFileBytes(top / "sub" / "deep" / "c.htm"), "<i>c</i>\n");

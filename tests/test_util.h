@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/message.h"
+#include "app/window_messages.h"
 
 namespace zormin::testing {
 
@@ -81,10 +81,14 @@ inline void PrintTo(const ShownMessage& m, std::ostream* os) {
   *os << '"' << m.text << "\" buttons=" << static_cast<int>(m.buttons) << " icon=" << static_cast<int>(m.icon);
 }
 
-// Records every message; answers Yes/No questions from a queue (No when it is empty).
-class RecordingSink : public MessageSink {
+// The window's text of a message of the core.
+inline std::string Text(MessageId id, std::string_view name = {}) { return JapaneseText({id, std::string(name)}); }
+
+// Records every message, as the window shows it (the core's by their
+// Japanese texts); answers Yes/No questions from a queue (No when it is empty).
+class RecordingSink : public WindowMessages {
  public:
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override {
+  MessageAnswer ShowText(std::string_view text, MessageButtons buttons, MessageIcon icon) override {
     messages.push_back({std::string(text), buttons, icon});
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     if (answers.empty()) return MessageAnswer::No;

@@ -322,7 +322,7 @@ TEST_F(WindowTest, AConversionAndARenamingThroughTheirButtons) {
   // Each line end stays as it was: CR LF and LF alike.
   EXPECT_EQ(Read("Index.HTM"), "<p>x</p>\r\n");
   EXPECT_EQ(Read("b.htm"), "<p>y</p>\n");
-  EXPECT_EQ(sink.messages, Messages{Ok(text::kAllConvertedLower)});
+  EXPECT_EQ(sink.messages, Messages{Ok(testing::Text(MessageId::AllConvertedLower))});
 
   Check(1007);  // selects the first entry
   sink.messages.clear();
@@ -401,9 +401,9 @@ class ProgressWatch : public testing::RecordingSink {
     }
     return true;
   }
-  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) override {
+  MessageAnswer ShowText(std::string_view text, MessageButtons buttons, MessageIcon icon) override {
     atMessage.push_back(ShownProgress() != nullptr);
-    return RecordingSink::ShowMessage(text, buttons, icon);
+    return RecordingSink::ShowText(text, buttons, icon);
   }
 
   std::size_t cancelAt = SIZE_MAX;
@@ -417,7 +417,7 @@ TEST_F(WindowTest, ALongRunShowsItsProgressWhichIsGoneBeforeTheClosingMessage) {
   window->SetMessageSink(&watch);
   Check(1008);
   Click(1001);
-  EXPECT_EQ(watch.messages, Messages{Ok(text::kAllConvertedUpper)});
+  EXPECT_EQ(watch.messages, Messages{Ok(testing::Text(MessageId::AllConvertedUpper))});
   EXPECT_EQ(watch.beforeFile, (std::vector<bool>{false, true, true, true, true, true, true, true}));
   EXPECT_EQ(watch.atMessage, std::vector<bool>{false});
   EXPECT_EQ(Read("f7.htm"), "<P>x</P>\r\n");
@@ -575,7 +575,7 @@ TEST_F(WindowTest, ARunKeepsTheSelectedEntrySelected) {
   List()->SetSelection(1);
   Touch("0.htm");  // comes first once the list is read again
   Click(1001);
-  EXPECT_EQ(sink.messages, Messages{Ok(text::kSelectedConvertedUpper)});
+  EXPECT_EQ(sink.messages, Messages{Ok(testing::Text(MessageId::SelectedConvertedUpper))});
   EXPECT_EQ(Shown(), (std::vector<std::string>{"0.htm", "a.htm", "b.htm"}));
   EXPECT_EQ(List()->GetSelection(), 2);
 }
@@ -1025,17 +1025,21 @@ TEST_F(WindowTest, TypingInTheListMovesToTheNameTyped) {
   Open(web);
   if (!ShowActive()) GTEST_SKIP() << "the display gives the window no keyboard focus";
   List()->SetFocus();
+  long long now = 0;  // the time the letters are typed at, in milliseconds
+  SetTypeAheadClock([&now] { return now; });
   PressKey(GDK_KEY_b);
   EXPECT_EQ(List()->GetSelection(), 1);
+  now += 900;
   PressKey(GDK_KEY_e);
   EXPECT_EQ(List()->GetSelection(), 2);
-  wxMilliSleep(1100);
+  now += 1100;
   PressKey(GDK_KEY_C);
   EXPECT_EQ(List()->GetSelection(), 3);
-  wxMilliSleep(1100);
+  now += 1100;
   PressKey(GDK_KEY_b);
   PressKey(GDK_KEY_b);
   EXPECT_EQ(List()->GetSelection(), 2);
+  SetTypeAheadClock(nullptr);
   window->Hide();
 }
 
@@ -1047,7 +1051,7 @@ TEST_F(WindowTest, ANameThatIsNotUtf8IsShownReadablyAndWorkedOnByItsBytes) {
   Check(1007);
   Click(1001);
   EXPECT_EQ(Read(name), "<P>x</P>\r\n");
-  EXPECT_EQ(sink.messages, Messages{Ok(text::kSelectedConvertedUpper)});
+  EXPECT_EQ(sink.messages, Messages{Ok(testing::Text(MessageId::SelectedConvertedUpper))});
 }
 
 TEST_F(WindowTest, TheCloseStepStopsAtATooLongFieldWithItsMessage) {
@@ -1445,7 +1449,7 @@ TEST(MessageBoxTest, FourForms) {
     SeenMessage seen;
     MessageAnswer answer{};
     sink.BeginFile(sjisName);
-    wxTEST_DIALOG(answer = sink.ShowMessage("x & y\n[ " + sjisName + " ]", row.buttons, row.icon),
+    wxTEST_DIALOG(answer = sink.ShowText("x & y\n[ " + sjisName + " ]", row.buttons, row.icon),
                   ExpectMessage(row.press, seen));
     EXPECT_EQ(answer, row.answer);
     EXPECT_EQ(seen.icon, row.icon);
