@@ -389,17 +389,19 @@ TEST_F(ListOrderTest, FilesChangedAfterTheyWereReadAheadAreTakenAsTheirTurnFinds
 // read was made before they started (under ThreadSanitizer, the test shows
 // that nothing they read is written meanwhile).
 TEST_F(ListOrderTest, AStrangersTemporaryFileThatComesAndGoesMixesNothing) {
-  const auto goneAt5 = [this](std::size_t index) {
-    if (index == 5) fs::remove(dir() / "zormin.tmp");
+  // Gone while the threads work on (they wake once half their room ahead
+  // is free).
+  const auto goneAt40 = [this](std::size_t index) {
+    if (index == 40) fs::remove(dir() / "zormin.tmp");
   };
   std::vector<Result> results;
   for (const unsigned jobs : {1u, 4u}) {
     SCOPED_TRACE(jobs);
     Write("zormin.tmp", "someone's");
-    results.push_back(RunWith(jobs, true, SIZE_MAX, goneAt5));
+    results.push_back(RunWith(jobs, true, SIZE_MAX, goneAt40));
     EXPECT_EQ(results.back().outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(results.back().contents[4], kUpperText);  // refused while the file was there
-    EXPECT_EQ(results.back().contents[6], kLowerText);
+    EXPECT_EQ(results.back().contents[38], kUpperText);  // refused while the file was there
+    EXPECT_EQ(results.back().contents[41], kLowerText);
   }
   EXPECT_EQ(results[1].log, results[0].log);
   EXPECT_EQ(results[1].contents, results[0].contents);
