@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "folder/utf8.h"
+#include "convert/text_bytes.h"
 
 namespace zormin {
 

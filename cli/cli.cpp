@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/file_io.h"
-#include "folder/utf8.h"
+#include "convert/text_bytes.h"
 #include "core/folder_name.h"
 #include "core/open_folder.h"
 #include "core/message_texts.h"

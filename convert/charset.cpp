@@ -1,5 +1,7 @@
 #include "convert/charset.h"
 
+#include "convert/text_bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -126,21 +128,11 @@ void CharsetDetector::Feed(std::span<const char> bytes) {
           m_utf8High = 0xBF;
         }
       } else if (c >= 0x80) {
-        m_utf8Low = 0x80;
-        m_utf8High = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-          m_utf8Need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-          m_utf8Need = 2;
-          if (c == 0xE0) m_utf8Low = 0xA0;
-          if (c == 0xED) m_utf8High = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-          m_utf8Need = 3;
-          if (c == 0xF0) m_utf8Low = 0x90;
-          if (c == 0xF4) m_utf8High = 0x8F;
-        } else {
-          m_utf8Valid = false;
-        }
+        const Utf8Lead lead = Utf8LeadOf(c);
+        m_utf8Valid = lead.length > 1;
+        m_utf8Need = lead.length > 1 ? static_cast<int>(lead.length) - 1 : 0;
+        m_utf8Low = lead.low;
+        m_utf8High = lead.high;
       }
     }
 
@@ -182,7 +174,7 @@ void CharsetDetector::Feed(std::span<const char> bytes) {
         if ((m_sjisFirst == 0x82 && c >= 0x9F && c <= 0xF1) || (m_sjisFirst == 0x83 && c >= 0x40 && c <= 0x96)) {
           ++m_sjisKana;
         }
-      } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      } else if (IsShiftJisLead(c)) {
         m_sjisLead = true;
         m_sjisFirst = c;
       } else if (c == 0x80 || c == 0xA0 || c >= 0xFD) {

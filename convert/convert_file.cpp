@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code Errno(int error) { return {error, std::generic_category()}; }
 
 ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code cause = {}, const std::string& inTheWay = {}) {
   MessageId message = MessageId::InputNotOpened;

@@ -15,7 +15,6 @@ namespace zormin {
 // characters is 0x80 or above, which the scan never changes.
 enum class Charset { SingleByte, ShiftJis, Iso2022Jp };
 
-enum class ChunkRunVectors;  // unit_scan.h
 
 // Follows the multibyte characters of a file byte by byte. Its state belongs to
 // the file, not to a chunk: a double-byte character or an escape sequence may
@@ -39,15 +38,15 @@ class MultibyteCursor {
   void Skip(std::span<const char> bytes);
 
   Charset charset() const { return m_charset; }
+  // Shift_JIS: the last byte taken opened a double-byte character.
+  bool leadPending() const { return m_leadPending; }
+  void SetLeadPending(bool pending) { m_leadPending = pending; }
 
   // Which bytes matter to the scan in its present state (see tag_scan.cpp).
   enum class Marks { Outside, Value, Quoted };
 
  private:
   friend bool ConvertLineTags(std::span<char> chunk, CaseMode mode, MultibyteCursor& cursor);
-  friend std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
-                                     MultibyteCursor& cursor, bool& changed, bool* diverged,
-                                     ChunkRunVectors vectors);
   friend class ChunkConverter;
 
   // The first byte from `p` on that the scan must look at: one of `marks`,

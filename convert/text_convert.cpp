@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert/text_bytes.h"
 #include "convert/unit_scan.h"
 #include "core/file_io.h"
 
@@ -20,7 +21,6 @@ namespace zormin {
 
 namespace {
 
-constexpr std::size_t kChunkMax = 255;  // bytes of text a 256-byte line buffer holds
 
 constexpr std::string_view kScript = "script";
 

@@ -1,6 +1,9 @@
 #include "convert/unit_scan.h"
 
+#include "convert/text_bytes.h"
+
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -25,7 +28,6 @@ std::size_t ConvertChunkRun(std::span<char>, std::size_t from, std::size_t, Case
 namespace {
 
 constexpr std::size_t kUnit = 64;
-constexpr std::size_t kChunkMax = 255;  // bytes of text a 256-byte line buffer holds
 // Units classified in one go, between the calls that classify and flip.
 constexpr std::size_t kBatch = 64;
 
@@ -69,112 +71,64 @@ struct LetterRange {
 };
 LetterRange LettersOf(CaseMode mode) { return mode == CaseMode::Lower ? LetterRange{'A' - 1, 'Z' + 1} : LetterRange{'a' - 1, 'z' + 1}; }
 
-// --- Classifying and flipping, with 16-byte vectors (every x86-64) ---
-
-[[gnu::always_inline]] inline std::uint64_t Bits(__m128i m) {
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(m));
+// The vectors of each width the processor may have: SSE2 (16 bytes, every
+// x86-64) and AVX2 (32 bytes), each with the kernels of unit_kernels.inl
+// compiled for it.
+namespace sse2 {
+using V = __m128i;
+constexpr int kWidth = 16;
+[[gnu::always_inline]] inline V Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+[[gnu::always_inline]] inline void Store(char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+[[gnu::always_inline]] inline V Splat(char c) { return _mm_set1_epi8(c); }
+[[gnu::always_inline]] inline V Splat64(std::uint64_t word) { return _mm_set1_epi64x(static_cast<long long>(word)); }
+[[gnu::always_inline]] inline V Eq(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+[[gnu::always_inline]] inline V Greater(V a, V b) { return _mm_cmpgt_epi8(a, b); }
+[[gnu::always_inline]] inline V Or(V a, V b) { return _mm_or_si128(a, b); }
+[[gnu::always_inline]] inline V And(V a, V b) { return _mm_and_si128(a, b); }
+[[gnu::always_inline]] inline V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+[[gnu::always_inline]] inline std::uint64_t Bits(V m) { return static_cast<std::uint16_t>(_mm_movemask_epi8(m)); }
+// Bytes 0-7 get byte 0 of the 16 bits, bytes 8-15 byte 1.
+[[gnu::always_inline]] inline V Spread(std::uint32_t bits) {
+  V spread = _mm_cvtsi32_si128(static_cast<int>(bits));
+  spread = _mm_unpacklo_epi8(spread, spread);
+  spread = _mm_unpacklo_epi16(spread, spread);
+  return _mm_unpacklo_epi32(spread, spread);
 }
+#include "convert/unit_kernels.inl"
+}  // namespace sse2
 
-void ClassifySse2(const char* p, std::size_t units, UnitMasks* out, LetterRange letters) {
-  const __m128i low = _mm_set1_epi8(letters.low), high = _mm_set1_epi8(letters.high);
-  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
-    UnitMasks m{};
-    for (int part = 0; part < 4; ++part) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-      const int shift = 16 * part;
-      m.lt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<'))) << shift;
-      m.gt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))) << shift;
-      m.eq |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('='))) << shift;
-      m.blank |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << shift;
-      m.quote |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))) << shift;
-      m.lf |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
-      // Signed compares: bytes 0x80 and above are below every letter.
-      m.letter |= Bits(_mm_and_si128(_mm_cmpgt_epi8(v, low), _mm_cmplt_epi8(v, high))) << shift;
-      m.high |= Bits(v) << shift;
-      // ! # % ' (0x21-0x27, odd), ?, ESC, SO and SI.
-      const __m128i rare = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(6)), _mm_set1_epi8('\'')),
-                       _mm_cmpeq_epi8(v, _mm_set1_epi8('?'))),
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)),
-                       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x0F))));
-      m.rare |= Bits(rare) << shift;
-    }
-    out[u] = m;
-  }
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+using V = __m256i;
+constexpr int kWidth = 32;
+[[gnu::always_inline]] inline V Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+[[gnu::always_inline]] inline void Store(char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+[[gnu::always_inline]] inline V Splat(char c) { return _mm256_set1_epi8(c); }
+[[gnu::always_inline]] inline V Splat64(std::uint64_t word) { return _mm256_set1_epi64x(static_cast<long long>(word)); }
+[[gnu::always_inline]] inline V Eq(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+[[gnu::always_inline]] inline V Greater(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
+[[gnu::always_inline]] inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
+[[gnu::always_inline]] inline V And(V a, V b) { return _mm256_and_si256(a, b); }
+[[gnu::always_inline]] inline V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+[[gnu::always_inline]] inline std::uint64_t Bits(V m) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(m)); }
+// Bytes 0-7 of each half get byte 0 (or 2) of the 32 bits, bytes 8-15 byte 1 (or 3).
+[[gnu::always_inline]] inline V Spread(std::uint32_t bits) {
+  const V order = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                   2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  return _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), order);
 }
-
-void FlipSse2(char* p, std::size_t units, const std::uint64_t* flips) {
-  // Byte j of a vector tests bit j % 8 of the byte of the mask it was spread from.
-  const __m128i select = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
-    const std::uint64_t flip = flips[u];
-    if (flip == 0) continue;
-    for (int part = 0; part < 4; ++part) {
-      const auto bits = static_cast<std::uint32_t>((flip >> (16 * part)) & 0xFFFF);
-      if (bits == 0) continue;
-      __m128i spread = _mm_cvtsi32_si128(static_cast<int>(bits));
-      spread = _mm_unpacklo_epi8(spread, spread);
-      spread = _mm_unpacklo_epi16(spread, spread);
-      spread = _mm_unpacklo_epi32(spread, spread);  // bytes 0-7: mask byte 0, bytes 8-15: mask byte 1
-      const __m128i on = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
-      auto* at = reinterpret_cast<__m128i*>(p + 16 * part);
-      _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), _mm_and_si128(on, caseBit)));
-    }
-  }
-}
-
-// --- The same with 32-byte vectors, where the processor has them ---
-
-[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits(__m256i m) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
-}
-
-[[gnu::target("avx2")]] void ClassifyAvx2(const char* p, std::size_t units, UnitMasks* out, LetterRange letters) {
-  const __m256i low = _mm256_set1_epi8(letters.low), high = _mm256_set1_epi8(letters.high);
-  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
-    UnitMasks m{};
-    for (int part = 0; part < 2; ++part) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-      const int shift = 32 * part;
-      m.lt |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<'))) << shift;
-      m.gt |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('>'))) << shift;
-      m.eq |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('='))) << shift;
-      m.blank |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))) << shift;
-      m.quote |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))) << shift;
-      m.lf |= Bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))) << shift;
-      m.letter |= Bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, low), _mm256_cmpgt_epi8(high, v))) << shift;
-      m.high |= Bits(v) << shift;
-      const __m256i rare = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(6)), _mm256_set1_epi8('\'')),
-                          _mm256_cmpeq_epi8(v, _mm256_set1_epi8('?'))),
-          _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1B)),
-                          _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(1)), _mm256_set1_epi8(0x0F))));
-      m.rare |= Bits(rare) << shift;
-    }
-    out[u] = m;
-  }
-}
-
-[[gnu::target("avx2")]] void FlipAvx2(char* p, std::size_t units, const std::uint64_t* flips) {
-  // Bytes 0-7 of each half from byte 0 (or 2) of the mask word, 8-15 from byte 1 (or 3).
-  const __m256i spreadOrder = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
-                                               2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-  const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-  const __m256i caseBit = _mm256_set1_epi8(0x20);
-  for (std::size_t u = 0; u < units; ++u, p += kUnit) {
-    const std::uint64_t flip = flips[u];
-    if (flip == 0) continue;
-    for (int part = 0; part < 2; ++part) {
-      const auto bits = static_cast<std::uint32_t>(flip >> (32 * part));
-      if (bits == 0) continue;
-      const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spreadOrder);
-      const __m256i on = _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
-      auto* at = reinterpret_cast<__m256i*>(p + 32 * part);
-      _mm256_storeu_si256(at, _mm256_xor_si256(_mm256_loadu_si256(at), _mm256_and_si256(on, caseBit)));
-    }
-  }
-}
+#include "convert/unit_kernels.inl"
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 struct Kernels {
   void (*classify)(const char*, std::size_t, UnitMasks*, LetterRange);
@@ -182,13 +136,11 @@ struct Kernels {
 };
 
 const Kernels& ChosenKernels(ChunkRunVectors vectors) {
-  static const Kernels narrow{ClassifySse2, FlipSse2};
-  static const Kernels widest = __builtin_cpu_supports("avx2") ? Kernels{ClassifyAvx2, FlipAvx2} : narrow;
+  static const Kernels narrow{sse2::Classify, sse2::Flip};
+  static const Kernels widest = __builtin_cpu_supports("avx2") ? Kernels{avx2::Classify, avx2::Flip} : narrow;
   return vectors == ChunkRunVectors::Narrow ? narrow : widest;
 }
 
-bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsShiftJisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 // The bits of `runs` that a carry reaches from each bit of `from` in them,
 // up to the first bit not in `runs`. Each run may hold at most one bit of
@@ -346,188 +298,266 @@ struct Carry {
   return converting & ~quoted & m.letter & valid & ~guarded;
 }
 
+// Letters to change in the chunk in hand, kept back while the encoding is
+// open: a unit each, for the units the chunk spans (a chunk of 255 bytes
+// spans at most five units of 64).
+class HeldFlips {
+ public:
+  struct Held {
+    std::size_t at;  // the unit's first byte
+    std::uint64_t flip;
+  };
+  void Push(std::size_t at, std::uint64_t flip) {
+    assert(m_count < kCapacity && "a chunk spans more units than it can");
+    m_held[m_count++] = {at, flip};
+  }
+  // Flips those no longer `waiting` (given a unit's first byte: the bits
+  // still to wait); keeps the rest. Returns the bits flipped.
+  template <class Waiting>
+  std::uint64_t Release(char* data, const Kernels& kernels, const Waiting& waiting) {
+    std::uint64_t flipped = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_count; ++i) {
+      std::uint64_t now = m_held[i].flip & ~waiting(m_held[i].at);
+      if (now != 0) kernels.flip(data + m_held[i].at, 1, &now);
+      flipped |= now;
+      if (const std::uint64_t later = m_held[i].flip & waiting(m_held[i].at); later != 0) {
+        m_held[kept++] = {m_held[i].at, later};
+      }
+    }
+    m_count = kept;
+    return flipped;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = kChunkMax / kUnit + 2;
+  Held m_held[kCapacity];
+  std::size_t m_count = 0;
+};
+
+// One call of ConvertChunkRun: its text, where its chunks must stop, and
+// what it carries from one unit to the next.
+class ChunkRun {
+ public:
+  ChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode, MultibyteCursor& cursor,
+           bool* diverged, ChunkRunVectors vectors)
+      : m_data(text.data()),
+        m_size(text.size()),
+        m_stop(stop),
+        m_shiftJis(cursor.charset() == Charset::ShiftJis),
+        m_diverged(diverged),
+        m_kernels(ChosenKernels(vectors)),
+        m_letters(LettersOf(mode)),
+        m_chunk(from),
+        m_leadPending(cursor.leadPending()),
+        m_leadPendingAtChunk(m_leadPending) {}
+
+  // Converts batch after batch of units; returns where the chunks ended.
+  std::size_t Convert(std::size_t from) {
+    for (std::size_t batchStart = from; batchStart < m_size;) {
+      const std::size_t next = ConvertBatch(batchStart);
+      if (next == 0) break;
+      batchStart = next;
+    }
+    return std::min(m_chunk, m_size);
+  }
+  bool leadPending() const { return m_leadPending; }
+  bool changed() const { return m_anyFlip != 0; }
+
+ private:
+  // Classifies up to kBatch units from `batchStart`, works out their flips
+  // and flips them; returns where the next batch starts, or 0 when the run
+  // stopped.
+  std::size_t ConvertBatch(std::size_t batchStart) {
+    const std::size_t whole = (m_size - batchStart) / kUnit;
+    // Up to the unit where the chunks must stop, at most.
+    const std::size_t needed = m_stop >= m_size ? kBatch : (m_stop - batchStart) / kUnit + 1;
+    const std::size_t units = std::min({whole == 0 ? std::size_t{1} : whole, kBatch, needed});
+    const bool padded = whole == 0;  // the last, short unit
+    const std::size_t tailSize = m_size - batchStart;
+    if (padded) {
+      std::memset(m_tail, 0, kUnit);
+      std::memcpy(m_tail, m_data + batchStart, tailSize);
+      m_kernels.classify(m_tail, 1, m_masks, m_letters);
+    } else {
+      m_kernels.classify(m_data + batchStart, units, m_masks, m_letters);
+    }
+    std::size_t done = 0;
+    bool stopped = false;
+    for (; done < units && !stopped; ++done) {
+      const std::size_t unit = batchStart + done * kUnit;
+      const char* const bytes = padded ? m_tail : m_data + unit;
+      const std::uint64_t valid = padded ? (std::uint64_t{1} << tailSize) - 1 : ~std::uint64_t{0};
+      stopped = !ConvertUnit(unit, bytes, valid, m_masks[done], m_flips[done]);
+    }
+    const bool last = stopped || batchStart + (padded ? tailSize : units * kUnit) >= m_size;
+    Flip(batchStart, done, last, padded ? m_tail : nullptr, tailSize);
+    if (stopped) return 0;
+    return batchStart + (padded ? tailSize : units * kUnit);
+  }
+
+  // The flips of one unit (`flip`); false where the run stops in it (a chunk
+  // that could reach `stop`, or the readings of an open encoding part).
+  bool ConvertUnit(std::size_t unit, const char* bytes, std::uint64_t valid, const UnitMasks& m, std::uint64_t& flip) {
+    const std::size_t chunkBefore = m_chunk;
+    const bool leadPendingBefore = m_leadPending;
+    bool stopped = false;
+    const std::uint64_t starts = ChunkStarts(unit, m.lf & valid, valid, stopped);
+    const RareMasks rare = m.rare != 0 ? SplitRare(bytes, m.rare) : RareMasks{};
+    std::uint64_t leads = 0;  // first bytes of double-byte characters
+    const std::uint64_t guarded = m_shiftJis ? ShiftJisSecondBytes(bytes, m.high, valid, leads) : 0;
+    // Whether Shift_JIS was pending at each chunk start of the unit.
+    const auto pendingAt = [&](int bit) { return bit == 0 ? leadPendingBefore : ((leads >> (bit - 1)) & 1) != 0; };
+    if (m_diverged == nullptr) {
+      flip = FlipsOfUnit(m, rare, starts, valid, guarded, m_carry);
+      return !stopped;
+    }
+    // Both readings must agree, and no shift may come: from the chunk where
+    // they would not, the caller decides.
+    flip = FlipsOfUnit(m, rare, starts, valid, 0, m_carry);
+    if (const std::uint64_t differs = (flip & guarded) | (rare.shift & valid); differs != 0) {
+      const int at = __builtin_ctzll(differs);
+      const std::uint64_t upTo = (std::uint64_t{2} << at) - 1;  // the bytes up to `at`
+      if (const std::uint64_t startsUpTo = starts & upTo; startsUpTo != 0) {
+        const int lastStart = 63 - __builtin_clzll(startsUpTo);
+        m_chunk = unit + static_cast<std::size_t>(lastStart);
+        m_leadPendingAtChunk = pendingAt(lastStart);
+      } else {
+        m_chunk = chunkBefore;
+      }
+      m_leadPending = m_leadPendingAtChunk;
+      *m_diverged = true;
+      return false;  // the flips from the chunk where they part on are dropped
+    }
+    if (starts != 0) m_leadPendingAtChunk = pendingAt(63 - __builtin_clzll(starts));
+    return !stopped;
+  }
+
+  // The chunks that start in the unit at `unit`: after a line feed that ends
+  // a line of at most 255 bytes (a CR LF pair counts as one), else every 255
+  // bytes. A chunk that could reach `stop` is left for the caller: `valid`
+  // loses its bytes, and `stopped` is set.
+  std::uint64_t ChunkStarts(std::size_t unit, std::uint64_t lf, std::uint64_t& valid, bool& stopped) {
+    std::uint64_t starts = 0;
+    for (;;) {
+      if (m_chunk >= unit + kUnit || m_chunk >= m_size) break;
+      if (m_chunk >= unit) {
+        if (m_chunk + kChunkMax + 1 > m_stop) {
+          valid &= (std::uint64_t{1} << (m_chunk - unit)) - 1;
+          stopped = true;
+          break;
+        }
+        starts |= std::uint64_t{1} << (m_chunk - unit);
+      }
+      const std::size_t look = std::max(m_chunk, unit) - unit;
+      const std::uint64_t ahead = lf & (~std::uint64_t{0} << look);
+      const std::size_t cut = m_chunk + kChunkMax;
+      if (ahead != 0) {
+        const std::size_t feed = unit + static_cast<std::size_t>(__builtin_ctzll(ahead));
+        if (feed < cut || (feed == cut && m_data[feed - 1] == '\r')) {
+          m_chunk = feed + 1;
+          continue;
+        }
+      }
+      if (cut < unit + kUnit) {
+        m_chunk = cut;
+        continue;
+      }
+      break;
+    }
+    return starts;
+  }
+
+  // Shift_JIS: the second bytes of double-byte characters, found by walking
+  // the bytes of 0x80 and above, which are never letters of markup. (No
+  // mark, quote or line feed can be a second byte.) `leads` gets the first
+  // bytes.
+  std::uint64_t ShiftJisSecondBytes(const char* bytes, std::uint64_t high, std::uint64_t valid, std::uint64_t& leads) {
+    std::uint64_t guarded = 0;
+    const int count = valid == ~std::uint64_t{0} ? 64 : __builtin_ctzll(~valid);
+    high &= valid;
+    if (m_leadPending && count > 0) {
+      m_leadPending = false;
+      if (IsShiftJisTrail(static_cast<unsigned char>(bytes[0]))) {
+        guarded |= 1;
+        high &= ~std::uint64_t{1};
+      }
+    }
+    while (high != 0) {
+      const int at = __builtin_ctzll(high);
+      high &= high - 1;
+      if (!IsShiftJisLead(static_cast<unsigned char>(bytes[at]))) continue;
+      leads |= std::uint64_t{1} << at;
+      if (at + 1 >= count) {
+        m_leadPending = true;
+        break;
+      }
+      if (IsShiftJisTrail(static_cast<unsigned char>(bytes[at + 1]))) {
+        guarded |= std::uint64_t{2} << at;
+        high &= ~(std::uint64_t{2} << at);
+      }
+    }
+    return guarded;
+  }
+
+  // Flips the letters of the `done` units from `batchStart`. While the
+  // encoding is open, the letters of the chunk in hand wait until it is
+  // whole: were the readings to part within it, the chunk is converted
+  // afresh, and it must be as it was read (an "n" after an ESC that became
+  // "N" would be read as a shift of ISO-2022-JP).
+  void Flip(std::size_t batchStart, std::size_t done, bool last, char* tail, std::size_t tailSize) {
+    const bool either = m_diverged != nullptr;
+    const std::size_t settled = !either || (last && !*m_diverged) ? SIZE_MAX : m_chunk;
+    const auto waiting = [settled](std::size_t at) {
+      return settled <= at ? ~std::uint64_t{0} : settled - at >= kUnit ? 0 : ~std::uint64_t{0} << (settled - at);
+    };
+    m_anyFlip |= m_held.Release(m_data, m_kernels, waiting);
+    for (std::size_t i = 0; i < done; ++i) {
+      const std::size_t at = batchStart + i * kUnit;
+      if (const std::uint64_t later = m_flips[i] & waiting(at); later != 0) {
+        m_held.Push(at, later);
+        m_flips[i] &= ~later;
+      }
+      m_anyFlip |= m_flips[i];
+    }
+    if (tail != nullptr) {
+      m_kernels.flip(tail, 1, m_flips);
+      std::memcpy(m_data + batchStart, tail, tailSize);
+    } else {
+      m_kernels.flip(m_data + batchStart, done, m_flips);
+    }
+  }
+
+  char* const m_data;
+  const std::size_t m_size;
+  const std::size_t m_stop;
+  const bool m_shiftJis;
+  bool* const m_diverged;  // not null: the Shift_JIS and single-byte readings alike
+  const Kernels& m_kernels;
+  const LetterRange m_letters;
+  UnitMasks m_masks[kBatch];
+  std::uint64_t m_flips[kBatch];
+  alignas(64) char m_tail[kUnit];
+  std::size_t m_chunk;  // where the chunk in hand started
+  Carry m_carry;
+  bool m_leadPending;
+  bool m_leadPendingAtChunk;  // Shift_JIS: a first byte came just before `m_chunk`
+  std::uint64_t m_anyFlip = 0;
+  HeldFlips m_held;
+};
+
 }  // namespace
 
 bool HaveChunkRun() { return true; }
 
 std::size_t ConvertChunkRun(std::span<char> text, std::size_t from, std::size_t stop, CaseMode mode,
                             MultibyteCursor& cursor, bool& changed, bool* diverged, ChunkRunVectors vectors) {
-  const Charset charset = cursor.m_charset;
-  if (charset == Charset::Iso2022Jp || from + kChunkMax + 1 > stop) return from;
-  const bool shiftJis = charset == Charset::ShiftJis;
-  const bool either = diverged != nullptr;  // Shift_JIS and single-byte readings alike
-  char* const data = text.data();
-  const std::size_t size = text.size();
-  const Kernels& kernels = ChosenKernels(vectors);
-  const LetterRange letters = LettersOf(mode);
-
-  UnitMasks masks[kBatch];
-  std::uint64_t flips[kBatch];
-  alignas(64) char tail[kUnit];  // the last, short unit, padded
-
-  std::size_t chunk = from;  // where the chunk in hand started
-  Carry carry;
-  bool leadPending = cursor.m_leadPending;
-  bool leadPendingAtChunk = leadPending;  // Shift_JIS: a first byte came just before `chunk`
-  std::uint64_t anyFlip = 0;
-  // Letters to change in the chunk in hand, kept back while the encoding is
-  // open (a chunk spans at most five units).
-  struct Held {
-    std::size_t at;
-    std::uint64_t flip;
-  };
-  Held held[8];
-  std::size_t heldCount = 0;
-  for (std::size_t batchStart = from; batchStart < size;) {
-    const std::size_t whole = (size - batchStart) / kUnit;
-    // Up to the unit where the chunks must stop, at most.
-    const std::size_t needed = stop >= size ? kBatch : (stop - batchStart) / kUnit + 1;
-    const std::size_t units = std::min({whole == 0 ? std::size_t{1} : whole, kBatch, needed});
-    const bool padded = whole == 0;
-    const std::size_t tailSize = size - batchStart;
-    if (padded) {
-      std::memset(tail, 0, kUnit);
-      std::memcpy(tail, data + batchStart, tailSize);
-      kernels.classify(tail, 1, masks, letters);
-    } else {
-      kernels.classify(data + batchStart, units, masks, letters);
-    }
-    std::size_t done = 0;  // units of the batch converted
-    bool stopped = false;
-    for (; done < units && !stopped; ++done) {
-      const std::size_t unit = batchStart + done * kUnit;
-      const UnitMasks& m = masks[done];
-      const std::size_t chunkBefore = chunk;
-      const bool leadPendingBefore = leadPending;
-      std::uint64_t valid = padded ? (std::uint64_t{1} << tailSize) - 1 : ~std::uint64_t{0};
-      const std::uint64_t lf = m.lf & valid;
-      // The chunks that start in this unit: after a line feed that ends a
-      // line of at most 255 bytes (a CR LF pair counts as one), else every
-      // 255 bytes. A chunk that could reach `stop` is left for the caller.
-      std::uint64_t starts = 0;
-      for (;;) {
-        if (chunk >= unit + kUnit || chunk >= size) break;
-        if (chunk >= unit) {
-          if (chunk + kChunkMax + 1 > stop) {
-            valid &= (std::uint64_t{1} << (chunk - unit)) - 1;
-            stopped = true;
-            break;
-          }
-          starts |= std::uint64_t{1} << (chunk - unit);
-        }
-        const std::size_t look = std::max(chunk, unit) - unit;
-        const std::uint64_t ahead = lf & (~std::uint64_t{0} << look);
-        const std::size_t cut = chunk + kChunkMax;
-        if (ahead != 0) {
-          const std::size_t feed = unit + static_cast<std::size_t>(__builtin_ctzll(ahead));
-          if (feed < cut || (feed == cut && data[feed - 1] == '\r')) {
-            chunk = feed + 1;
-            continue;
-          }
-        }
-        if (cut < unit + kUnit) {
-          chunk = cut;
-          continue;
-        }
-        break;
-      }
-      const char* const bytes = padded ? tail : data + unit;
-      const RareMasks rare = m.rare != 0 ? SplitRare(bytes, m.rare) : RareMasks{};
-      // Shift_JIS: the second bytes of double-byte characters, found by
-      // walking the bytes of 0x80 and above, are never letters of markup.
-      // (No mark, quote or line feed can be a second byte.)
-      std::uint64_t guarded = 0;
-      std::uint64_t leads = 0;  // first bytes of double-byte characters
-      if (shiftJis) {
-        const int count = valid == ~std::uint64_t{0} ? 64 : __builtin_ctzll(~valid);
-        std::uint64_t high = m.high & valid;
-        if (leadPending && count > 0) {
-          leadPending = false;
-          if (IsShiftJisTrail(static_cast<unsigned char>(bytes[0]))) {
-            guarded |= 1;
-            high &= ~std::uint64_t{1};
-          }
-        }
-        while (high != 0) {
-          const int at = __builtin_ctzll(high);
-          high &= high - 1;
-          if (!IsShiftJisLead(static_cast<unsigned char>(bytes[at]))) continue;
-          leads |= std::uint64_t{1} << at;
-          if (at + 1 >= count) {
-            leadPending = true;
-            break;
-          }
-          if (IsShiftJisTrail(static_cast<unsigned char>(bytes[at + 1]))) {
-            guarded |= std::uint64_t{2} << at;
-            high &= ~(std::uint64_t{2} << at);
-          }
-        }
-      }
-      // Whether Shift_JIS was pending at each chunk start of the unit.
-      const auto pendingAt = [&](int bit) { return bit == 0 ? leadPendingBefore : ((leads >> (bit - 1)) & 1) != 0; };
-      if (!either) {
-        flips[done] = FlipsOfUnit(m, rare, starts, valid, guarded, carry);
-      } else {
-        // Both readings must agree, and no shift may come: from the chunk
-        // where they would not, the caller decides.
-        const std::uint64_t flip = FlipsOfUnit(m, rare, starts, valid, 0, carry);
-        const std::uint64_t differs = (flip & guarded) | (rare.shift & valid);
-        flips[done] = flip;  // from the chunk where they part on, dropped below
-        if (differs != 0) {
-          const int at = __builtin_ctzll(differs);
-          const std::uint64_t upTo = (std::uint64_t{2} << at) - 1;  // the bytes up to `at`
-          if (const std::uint64_t startsUpTo = starts & upTo; startsUpTo != 0) {
-            const int last = 63 - __builtin_clzll(startsUpTo);
-            chunk = unit + static_cast<std::size_t>(last);
-            leadPendingAtChunk = pendingAt(last);
-          } else {
-            chunk = chunkBefore;
-          }
-          leadPending = leadPendingAtChunk;
-          *diverged = true;
-          stopped = true;
-          continue;
-        }
-      }
-      if (either && starts != 0) leadPendingAtChunk = pendingAt(63 - __builtin_clzll(starts));
-    }
-    // While the encoding is open, the letters of the chunk in hand wait until
-    // it is whole: were the readings to part within it, the chunk is
-    // converted afresh, and it must be as it was read (an "n" after an ESC
-    // that became "N" would be read as a shift of ISO-2022-JP).
-    const bool last = stopped || batchStart + (padded ? tailSize : units * kUnit) >= size;
-    const std::size_t settled = !either || (last && !*diverged) ? SIZE_MAX : chunk;
-    const auto waiting = [settled](std::size_t at) {
-      return settled <= at ? ~std::uint64_t{0} : settled - at >= kUnit ? 0 : ~std::uint64_t{0} << (settled - at);
-    };
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < heldCount; ++i) {
-      std::uint64_t now = held[i].flip & ~waiting(held[i].at);
-      if (now != 0) kernels.flip(data + held[i].at, 1, &now);
-      anyFlip |= now;
-      if (const std::uint64_t later = held[i].flip & waiting(held[i].at); later != 0) held[kept++] = {held[i].at, later};
-    }
-    heldCount = kept;
-    for (std::size_t i = 0; i < done; ++i) {
-      const std::size_t at = batchStart + i * kUnit;
-      if (const std::uint64_t later = flips[i] & waiting(at); later != 0) {
-        held[heldCount++] = {at, later};
-        flips[i] &= ~later;
-      }
-      anyFlip |= flips[i];
-    }
-    if (padded) {
-      kernels.flip(tail, 1, flips);
-      std::memcpy(data + batchStart, tail, tailSize);
-    } else {
-      kernels.flip(data + batchStart, done, flips);
-    }
-    if (stopped) break;
-    batchStart += padded ? tailSize : units * kUnit;
-  }
-  cursor.m_leadPending = leadPending;
-  changed |= anyFlip != 0;
-  return std::min(chunk, size);
+  if (cursor.charset() == Charset::Iso2022Jp || from + kChunkMax + 1 > stop) return from;
+  ChunkRun run(text, from, stop, mode, cursor, diverged, vectors);
+  const std::size_t end = run.Convert(from);
+  cursor.SetLeadPending(run.leadPending());
+  changed |= run.changed();
+  return end;
 }
 
 #endif

@@ -41,6 +41,9 @@ class UniqueFd {
   int m_fd = -1;
 };
 
+// An error of the system, from its errno value.
+inline std::error_code Errno(int error) { return {error, std::generic_category()}; }
+
 // The errno value an error of the system stands for (generic category), or
 // 0 for an error of another kind. The category is told by its identity.
 inline int ErrnoOf(const std::error_code& error) {

@@ -29,7 +29,6 @@ class FolderErrorCategoryImpl : public std::error_category {
   }
 };
 
-std::error_code Errno(int error) { return {error, std::generic_category()}; }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 

@@ -10,7 +10,7 @@
 
 #include "convert/convert_file.h"
 #include "core/file_io.h"
-#include "folder/utf8.h"
+#include "convert/text_bytes.h"
 
 namespace zormin {
 

@@ -13,7 +13,7 @@
 #include "convert/tag_scan.h"
 #include "core/file_io.h"
 #include "folder/conversion_run.h"
-#include "folder/utf8.h"
+#include "convert/text_bytes.h"
 
 namespace zormin {
 
