@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/resource.h>
-
 #include <cerrno>
-#include <set>
+#include <functional>
 #include <iostream>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -206,11 +205,11 @@ int FinalStatus(const FolderArgs& args, const FileListResult& read, bool done) {
   return done ? kExitOk : kExitFailed;
 }
 
-// One folder of the work with its list: the folder named, or each folder of
+// One folder of the work with its list: the folder named, or a folder of
 // its tree (--recursive).
 struct FolderWork {
   std::string relative;  // from the folder named: "" for itself, else "a/b/"
-  OpenFolder folder;
+  const OpenFolder* folder = nullptr;
   VectorFileList list;
   FileListResult read;
 };
@@ -221,74 +220,6 @@ std::string Shown(const FolderArgs& args, const std::string& relative) {
   return relative.empty() ? *args.folder : relative;
 }
 
-// Lets a deep tree hold a descriptor for each of its folders.
-void RaiseDescriptorLimit() {
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
-// The folders to work in, each with its list. false (after saying why) when
-// there is nothing to work on; `failed`: some folder of the tree could not be
-// opened or read (said already), and the others are there.
-bool GatherWork(const FolderArgs& args, const std::string& skip, std::vector<FolderWork>& work, bool& failed) {
-  OpenFolder top = OpenFolder::Open(*args.folder);
-  if (!args.recursive) {
-    FolderWork one;
-    one.folder = std::move(top);
-    if (!MakeList(args, one.folder, one.list, one.read)) return false;
-    work.push_back(std::move(one));
-    return true;
-  }
-  if (!top.IsOpen()) {
-    ReportFolder(*args.folder, "", top.error());
-    return false;
-  }
-  RaiseDescriptorLimit();
-  FolderTree tree = WalkFolderTree(std::move(top), skip);
-  std::set<std::string> unread;  // said once: by the list, or by the walk
-  for (TreeFolder& found : tree.folders) {
-    FolderWork one;
-    one.relative = found.relative;
-    one.folder = std::move(found.folder);
-    one.read = RefreshFileList(one.list, one.folder, args.fileType);
-    if (one.read.status == ListStatus::NotOpened) {
-      ReportFolder(Shown(args, one.relative), "", one.read.error);
-      unread.insert(one.relative);
-      failed = true;
-      continue;
-    }
-    if (one.read.status == ListStatus::CutShort) unread.insert(one.relative);
-    work.push_back(std::move(one));
-  }
-  for (const TreeFailure& failure : tree.failures) {
-    if (unread.contains(failure.relative)) continue;
-    ReportFolder(Shown(args, failure.relative), "", failure.error);
-    failed = true;
-  }
-  return true;
-}
-
-// Says which folders were read in part: true when some was.
-bool ReportCutShort(const FolderArgs& args, const std::vector<FolderWork>& work) {
-  bool some = false;
-  for (const FolderWork& one : work) {
-    if (one.read.status != ListStatus::CutShort) continue;
-    ReportFolder(Shown(args, one.relative), LocalText(MessageId::FolderNotReadCompletely), one.read.error);
-    some = true;
-  }
-  return some;
-}
-
-bool AnyCutShort(const std::vector<FolderWork>& work) {
-  for (const FolderWork& one : work) {
-    if (one.read.status == ListStatus::CutShort) return true;
-  }
-  return false;
-}
-
 // The names of a folder's list the command works on: all, or the selected one.
 std::vector<std::string> Targets(const FolderArgs& args, const FolderWork& one) {
   if (args.all) return one.list.names();
@@ -297,11 +228,162 @@ std::vector<std::string> Targets(const FolderArgs& args, const FolderWork& one) 
   return {one.list.Text(static_cast<std::size_t>(selected))};
 }
 
-std::size_t CountTargets(const FolderArgs& args, const std::vector<FolderWork>& work) {
-  std::size_t total = 0;
-  for (const FolderWork& one : work) total += Targets(args, one).size();
-  return total;
-}
+// The folders a command works in, each with its list, one at a time: the
+// folder named, or every folder of its tree (--recursive) as the walk
+// reaches it, listed then and let go once it is done.
+//
+// Before the work, a tree is walked and listed once without working in it
+// (Survey): that gives the progress line its count of the whole tree, and
+// says every folder that cannot be opened or read, with its path from the
+// top, before the first file is done. The walk of the work leaves those
+// folders alone and says only what it meets that the survey did not (a
+// folder changed in between). A folder read in part is said after the work
+// (ReportCutShort).
+class WorkFolders {
+ public:
+  // `skip`: the name of the folders not gone into (the copies' subfolder).
+  WorkFolders(const FolderArgs& args, std::string skip) : m_args(args), m_skip(std::move(skip)) {}
+
+  // Opens FOLDER, and lists it (without --recursive) or surveys its tree;
+  // false, after saying why, when there is nothing to work on.
+  bool Open() {
+    m_top = OpenFolder::Open(*m_args.folder);
+    if (!m_args.recursive) {
+      m_one.folder = &m_top;
+      return MakeList(m_args, m_top, m_one.list, m_one.read);
+    }
+    if (!m_top.IsOpen()) {
+      ReportFolder(*m_args.folder, "", m_top.error());
+      return false;
+    }
+    Survey();
+    return true;
+  }
+
+  // The folder named, without --recursive.
+  FolderWork& Single() { return m_one; }
+
+  // The files the command works on, in the folder or in the whole tree.
+  std::size_t Total() const { return m_args.recursive ? m_total : Targets(m_args, m_one).size(); }
+
+  // Hands each folder with its list to `visit`, in the order of the walk,
+  // until it returns false.
+  void ForEach(const std::function<bool(FolderWork&)>& visit) {
+    if (!m_args.recursive) {
+      visit(m_one);
+      return;
+    }
+    FolderTreeWalk walk(m_top, m_skip);
+    TreeFolder found;
+    while (walk.Next(found)) {
+      const bool said = m_said.contains(found.relative);
+      if (found.folder == nullptr) {
+        if (!said) Fail(found.relative, found.error);
+        continue;
+      }
+      FolderWork one;
+      one.relative = found.relative;
+      one.folder = found.folder;
+      one.read = RefreshFileList(one.list, *one.folder, m_args.fileType);
+      // A folder is said once: by its list, or else by the walk. One the
+      // survey could not list is not worked in, even if it can be now.
+      if (one.read.status == ListStatus::NotOpened || m_unlisted.contains(one.relative)) {
+        if (!said) Fail(one.relative, one.read.error);
+        continue;
+      }
+      if (one.read.status == ListStatus::CutShort) {
+        m_cutShort.push_back({one.relative, one.read.error});
+      } else if (found.error && !said) {
+        Fail(one.relative, found.error);
+      }
+      if (!visit(one)) return;
+    }
+  }
+
+  // Some folder of the tree could not be opened or read (said already).
+  bool failed() const { return m_failed; }
+
+  // Whether some folder worked in so far was read in part.
+  bool AnyCutShort() const { return !m_cutShort.empty() || m_one.read.status == ListStatus::CutShort; }
+
+  // Says which folders were read in part: true when some was.
+  bool ReportCutShort() const {
+    if (m_one.read.status == ListStatus::CutShort) {
+      ReportFolder(*m_args.folder, LocalText(MessageId::FolderNotReadCompletely), m_one.read.error);
+    }
+    for (const auto& [relative, error] : m_cutShort) {
+      ReportFolder(Shown(m_args, relative), LocalText(MessageId::FolderNotReadCompletely), error);
+    }
+    return AnyCutShort();
+  }
+
+ private:
+  void Fail(const std::string& relative, const std::error_code& error) {
+    ReportFolder(Shown(m_args, relative), "", error);
+    m_failed = true;
+  }
+
+  // Walks and lists the tree once: counts its files, and says the folders
+  // that cannot be listed, then those that cannot be opened or whose
+  // subfolders cannot all be read. The failures of the walk are said in the
+  // order of the folders they were met in, a folder's own before those of
+  // its subfolders that cannot be opened.
+  void Survey() {
+    struct WalkFailure {
+      std::size_t folder;  // the folder it was met in, by its place in the walk
+      bool ofSubFolder;    // a subfolder that cannot be opened, or the folder's own
+      std::string relative;
+      std::error_code error;
+    };
+    std::vector<std::pair<std::string, std::error_code>> unlisted;
+    std::vector<WalkFailure> walkFailures;
+    // The chain of folders from the top to the one reached, with their places.
+    std::vector<std::pair<std::string, std::size_t>> chain;
+    std::size_t place = 0;
+    FolderTreeWalk walk(m_top, m_skip);
+    TreeFolder found;
+    VectorFileList list;
+    while (walk.Next(found)) {
+      while (!chain.empty() && !found.relative.starts_with(chain.back().first)) chain.pop_back();
+      if (found.folder == nullptr) {
+        walkFailures.push_back({chain.empty() ? 0 : chain.back().second, true, found.relative, found.error});
+        continue;
+      }
+      chain.push_back({found.relative, place++});
+      const FileListResult read = RefreshFileList(list, *found.folder, m_args.fileType);
+      if (read.status == ListStatus::NotOpened) {
+        unlisted.push_back({found.relative, read.error});
+        m_unlisted.insert(found.relative);
+        continue;
+      }
+      m_total += list.Count();
+      if (read.status != ListStatus::CutShort && found.error) {
+        walkFailures.push_back({chain.back().second, false, found.relative, found.error});
+      }
+    }
+    std::stable_sort(walkFailures.begin(), walkFailures.end(), [](const WalkFailure& a, const WalkFailure& b) {
+      return a.folder != b.folder ? a.folder < b.folder : a.ofSubFolder < b.ofSubFolder;
+    });
+    for (const auto& [relative, error] : unlisted) {
+      Fail(relative, error);
+      m_said.insert(relative);
+    }
+    for (const WalkFailure& failure : walkFailures) {
+      Fail(failure.relative, failure.error);
+      m_said.insert(failure.relative);
+    }
+  }
+
+  const FolderArgs& m_args;
+  std::string m_skip;
+  OpenFolder m_top;
+  FolderWork m_one;  // without --recursive
+  std::size_t m_total = 0;
+  std::set<std::string> m_said;      // folders of the tree said by the survey
+  std::set<std::string> m_unlisted;  // folders the survey could not list
+  std::vector<std::pair<std::string, std::error_code>> m_cutShort;
+  bool m_failed = false;
+};
 
 // "no files" for a whole tree (or a folder) that listed none.
 void TellNoFiles(ConsoleSink& sink) {
@@ -310,7 +392,7 @@ void TellNoFiles(ConsoleSink& sink) {
 }
 
 // --check, --diff or --dry-run of run: every file converted in memory.
-int PreviewRun(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSink& sink, bool failed) {
+int PreviewRun(const FolderArgs& args, WorkFolders& folders, ConsoleSink& sink) {
   ConvertOptions options;
   options.overwrite = !args.subFolder.has_value();
   if (args.subFolder) options.subFolder = *args.subFolder;
@@ -318,58 +400,57 @@ int PreviewRun(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSin
   options.lineEnds = args.lineEnds;
   options.skipBinary = options.leaveXhtml = !args.force;
   PreviewPrinter printer(args.preview, sink);
-  const std::size_t total = CountTargets(args, work);
-  TreeSink tree(sink, total);
-  // Every file of the tree, looked at side by side, told of in order.
-  std::vector<std::vector<std::string>> targets;
-  std::vector<ListPreview::File> files;
-  for (FolderWork& one : work) {
-    targets.push_back(Targets(args, one));
-    for (const std::string& name : targets.back()) files.push_back({&one.folder, name});
-  }
-  ListPreview previews(std::move(files), *args.mode, options, args.preview.diff, args.jobs);
-  std::size_t next = 0;
-  for (std::size_t folder = 0; folder < work.size(); ++folder) {
-    FolderWork& one = work[folder];
-    const std::vector<std::string>& names = targets[folder];
+  TreeSink tree(sink, folders.Total());
+  std::size_t total = 0;
+  // The files of each folder looked at side by side, told of in order.
+  folders.ForEach([&](FolderWork& one) {
+    const std::vector<std::string> names = Targets(args, one);
+    total += names.size();
+    std::vector<ListPreview::File> files;
+    for (const std::string& name : names) files.push_back({one.folder, name});
+    ListPreview previews(std::move(files), *args.mode, options, args.preview.diff, args.jobs);
     tree.Enter(one.relative, names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (args.all) tree.ContinueRun(i, names.size(), names[i]);
       tree.BeginFile(names[i]);
       FilePreview found;
-      if (previews.Take(next++, tree, found) != ConvertResult::Converted) {
+      if (previews.Take(i, tree, found) != ConvertResult::Converted) {
         printer.Failed();
         continue;
       }
       const std::string copy = args.subFolder ? one.relative + *args.subFolder + "/" + names[i] : std::string();
       printer.File(one.relative + names[i], found, copy);
     }
-  }
+    return true;
+  });
   sink.EndRun();
+  bool failed = folders.failed();
   if (total == 0) {
     TellNoFiles(sink);
     failed = true;
   }
-  if (ReportCutShort(args, work)) failed = true;
+  if (folders.ReportCutShort()) failed = true;
   if (args.preview.PrintsStats(args.quiet)) PrintStats(StatsKind::WouldConvert, printer.counts(), sink);
   return failed ? kExitFailed : printer.Status();
 }
 
 // --dry-run of names: the new name of each file.
-int PreviewNames(const FolderArgs& args, std::vector<FolderWork>& work, ConsoleSink& sink, bool failed) {
+int PreviewNames(const FolderArgs& args, WorkFolders& folders, ConsoleSink& sink) {
   PreviewPrinter printer(args.preview, sink);
   std::size_t total = 0;
-  for (FolderWork& one : work) {
+  folders.ForEach([&](FolderWork& one) {
     for (const std::string& name : Targets(args, one)) {
       ++total;
       printer.Rename(one.relative + name, one.relative + MapNameCase(name, *args.mode));
     }
-  }
+    return true;
+  });
+  bool failed = folders.failed();
   if (total == 0) {
     TellNoFiles(sink);
     failed = true;
   }
-  if (ReportCutShort(args, work)) failed = true;
+  if (folders.ReportCutShort()) failed = true;
   if (args.preview.PrintsStats(args.quiet)) PrintStats(StatsKind::WouldRename, printer.counts(), sink);
   return failed || printer.failed() ? kExitFailed : kExitOk;
 }
@@ -388,27 +469,38 @@ void TellRenamed(const FolderArgs& args) {
 int RunList(Args args) {
   FolderArgs parsed;
   if (!Parse(args, "list", Accepts{.names = true}, parsed)) return kExitUsage;
-  std::vector<FolderWork> work;
-  bool failed = false;
-  if (!GatherWork(parsed, {}, work, failed)) return kExitFailed;
-  // With --null each name goes out as it is, ended by a NUL, which no name holds.
+  WorkFolders folders(parsed, {});
+  if (!folders.Open()) return kExitFailed;
+  // With --null each name goes out as it is, ended by a NUL, which no name
+  // holds. The names of a tree go out a few folders at a time.
+  constexpr std::size_t kListBuffer = 64 * 1024;
   std::string out;
-  for (const FolderWork& one : work) {
+  bool listed = false;
+  bool writeFailed = false;
+  const auto write = [&] {
+    if (!WriteFull(STDOUT_FILENO, out.data(), out.size())) {
+      std::cerr << "zormin-cli: " << _("cannot write the list") << " ("
+                << std::error_code(errno, std::generic_category()).message() << ")\n";
+      writeFailed = true;
+    }
+    out.clear();
+    return !writeFailed;
+  };
+  folders.ForEach([&](FolderWork& one) {
     for (const std::string& name : one.list.names()) {
       const std::string path = one.relative + name;
       out.append(parsed.null ? path : ShowListedName(path));
       out.push_back(parsed.null ? '\0' : '\n');
+      listed = true;
     }
-  }
-  if (!WriteFull(STDOUT_FILENO, out.data(), out.size())) {
-    std::cerr << "zormin-cli: " << _("cannot write the list") << " ("
-              << std::error_code(errno, std::generic_category()).message() << ")\n";
-    return kExitFailed;
-  }
-  if (ReportCutShort(parsed, work)) failed = true;
+    return out.size() < kListBuffer || write();
+  });
+  if (writeFailed || !write()) return kExitFailed;
+  bool failed = folders.failed();
+  if (folders.ReportCutShort()) failed = true;
   // An empty list is no failure, but on a terminal silence would hide a
   // wrong --type; a script reading the list hears nothing more.
-  if (out.empty() && !failed && ::isatty(STDERR_FILENO) != 0) {
+  if (!listed && !failed && ::isatty(STDERR_FILENO) != 0) {
     std::string shown = ShowName(*parsed.folder);
     if (!shown.ends_with('/')) shown.push_back('/');
     std::cerr << "zormin-cli: " << FillIn(_("no %s files in %s (use --type)"), {parsed.fileType, shown}) << '\n';
@@ -421,10 +513,9 @@ int RunRun(Args args) {
   if (!Parse(args, "run", Accepts{.target = true, .subFolder = true, .checkAndDiff = true, .dryRun = true}, parsed)) {
     return kExitUsage;
   }
-  std::vector<FolderWork> work;
-  bool failed = false;
   // The copies' folder of each level is no folder of the user's to convert.
-  if (!GatherWork(parsed, parsed.subFolder.value_or(std::string()), work, failed)) return kExitFailed;
+  WorkFolders folders(parsed, parsed.subFolder.value_or(std::string()));
+  if (!folders.Open()) return kExitFailed;
   ConversionOptions options;
   options.fileType = parsed.fileType;
   options.mode = *parsed.mode;
@@ -440,23 +531,23 @@ int RunRun(Args args) {
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
   // A look at the work asks nothing, takes no lock and makes no subfolder.
-  if (parsed.preview.WritesNothing()) return PreviewRun(parsed, work, sink, failed);
-  if (AnyCutShort(work)) sink.DropClosingMessage();
+  if (parsed.preview.WritesNothing()) return PreviewRun(parsed, folders, sink);
   RunCounts counts;
 
   if (!parsed.recursive) {
-    FolderWork& one = work.front();
+    FolderWork& one = folders.Single();
+    if (folders.AnyCutShort()) sink.DropClosingMessage();
     // A subfolder that cannot be made is said once, before any file is tried;
     // one made here for a run that then does nothing goes again.
     bool madeSubFolder = false;
     if (parsed.subFolder) {
       sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / options.subFolder).native()));
-      if (!one.list.names().empty() && !MakeSubFolder(one.folder, options.subFolder, madeSubFolder, sink)) {
+      if (!one.list.names().empty() && !MakeSubFolder(*one.folder, options.subFolder, madeSubFolder, sink)) {
         return kExitFailed;
       }
     }
-    const bool converted = StartConversion(one.folder, options, one.list, sink, &counts) == ConversionOutcome::Converted;
-    if (madeSubFolder) ::unlinkat(one.folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // only if nothing went into it
+    const bool converted = StartConversion(*one.folder, options, one.list, sink, &counts) == ConversionOutcome::Converted;
+    if (madeSubFolder) ::unlinkat(one.folder->fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // only if nothing went into it
     sink.EndRun();
     const int status = FinalStatus(parsed, one.read, converted);
     if (parsed.preview.stats) PrintStats(StatsKind::Converted, counts, sink);
@@ -468,29 +559,34 @@ int RunRun(Args args) {
   if (parsed.subFolder) {
     sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / "**" / options.subFolder).native()));
   }
-  const std::size_t total = CountTargets(parsed, work);
-  TreeSink tree(sink, total);
-  for (FolderWork& one : work) {
-    if (tree.stopped()) break;
+  TreeSink tree(sink, folders.Total());
+  std::size_t total = 0;
+  bool failed = false;
+  folders.ForEach([&](FolderWork& one) {
+    total += one.list.Count();
     tree.Enter(one.relative, one.list.Count());
-    switch (StartConversion(one.folder, options, one.list, tree, &counts)) {
+    switch (StartConversion(*one.folder, options, one.list, tree, &counts)) {
       case ConversionOutcome::Converted:
       case ConversionOutcome::NoFiles: break;
       default: failed = true; break;
     }
-  }
+    return !tree.stopped();
+  });
+  if (folders.failed()) failed = true;
   sink.EndRun();
   if (total == 0 && !tree.stopped()) {
     TellNoFiles(sink);
     failed = true;
   }
   if (!failed && total > 0) {
+    // A folder read in part leaves the closing message unsaid.
+    if (folders.AnyCutShort()) sink.DropClosingMessage();
     sink.BeginFile({});
     const bool lower = options.mode == CaseMode::Lower;
     sink.ShowMessage({lower ? MessageId::AllConvertedLower : MessageId::AllConvertedUpper, {}}, MessageButtons::Ok,
                      MessageIcon::Exclamation);
   }
-  if (ReportCutShort(parsed, work)) failed = true;
+  if (folders.ReportCutShort()) failed = true;
   if (parsed.preview.stats) PrintStats(StatsKind::Converted, counts, sink);
   return failed ? kExitFailed : kExitOk;
 }
@@ -498,44 +594,46 @@ int RunRun(Args args) {
 int RunNames(Args args) {
   FolderArgs parsed;
   if (!Parse(args, "names", Accepts{.target = true, .dryRun = true}, parsed)) return kExitUsage;
-  std::vector<FolderWork> work;
-  bool failed = false;
-  if (!GatherWork(parsed, {}, work, failed)) return kExitFailed;
+  WorkFolders folders(parsed, {});
+  if (!folders.Open()) return kExitFailed;
   NameCaseOptions options;
   options.fileType = parsed.fileType;
   options.allFiles = parsed.all;
   // The only question asks whether to stop after a failed rename: --yes goes on.
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::No) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
-  if (parsed.preview.dryRun) return PreviewNames(parsed, work, sink, failed);
+  if (parsed.preview.dryRun) return PreviewNames(parsed, folders, sink);
   RunCounts counts;
   if (!parsed.recursive) {
-    FolderWork& one = work.front();
+    FolderWork& one = folders.Single();
     const bool renamed =
-        ChangeNameCase(*parsed.mode, one.folder, options, one.list, sink, &counts) == NameCaseOutcome::Renamed;
+        ChangeNameCase(*parsed.mode, *one.folder, options, one.list, sink, &counts) == NameCaseOutcome::Renamed;
     sink.EndRun();
     const int status = FinalStatus(parsed, one.read, renamed);
     if (status == kExitOk) TellRenamed(parsed);
     if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
     return status;
   }
-  const std::size_t total = CountTargets(parsed, work);
-  TreeSink tree(sink, total);
-  for (FolderWork& one : work) {
-    if (tree.stopped()) break;
+  TreeSink tree(sink, folders.Total());
+  std::size_t total = 0;
+  bool failed = false;
+  folders.ForEach([&](FolderWork& one) {
+    total += Targets(parsed, one).size();
     tree.Enter(one.relative, one.list.Count());  // counted before the renaming lists the folder again
-    switch (ChangeNameCase(*parsed.mode, one.folder, options, one.list, tree, &counts)) {
+    switch (ChangeNameCase(*parsed.mode, *one.folder, options, one.list, tree, &counts)) {
       case NameCaseOutcome::Renamed:
       case NameCaseOutcome::NoFiles: break;
       default: failed = true; break;
     }
-  }
+    return !tree.stopped();
+  });
+  if (folders.failed()) failed = true;
   sink.EndRun();
   if (total == 0) {
     TellNoFiles(sink);
     failed = true;
   }
-  if (ReportCutShort(parsed, work)) failed = true;
+  if (folders.ReportCutShort()) failed = true;
   if (!failed) TellRenamed(parsed);
   if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
   return failed ? kExitFailed : kExitOk;

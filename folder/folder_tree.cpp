@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <set>
 #include <utility>
 
 #include "convert/convert_file.h"
@@ -16,15 +14,13 @@
 
 namespace zormin {
 
-namespace {
+FolderTreeWalk::FolderTreeWalk(const OpenFolder& top, std::string skip) : m_skip(std::move(skip)), m_top(top) {}
 
-// The names of the subfolders of `folder`, sorted; a link is no subfolder.
-// false (with `error`) when the folder could not be read to its end.
-bool SubFolderNames(const OpenFolder& folder, std::string_view skip, std::vector<std::string>& names,
-                    std::error_code& error) {
-  const EntryReading reading = ForEachEntry(folder.fd(), [&](const dirent& entry, int readFd) {
+std::error_code FolderTreeWalk::ReadSubFolders(Level& level) const {
+  std::vector<std::string>& names = level.subFolders;
+  const EntryReading reading = ForEachEntry(level.folder->fd(), [&](const dirent& entry, int readFd) {
     const std::string_view name(entry.d_name);
-    if (name == "." || name == ".." || name == skip || name == kTempFileName || name == kRenameTempName) return true;
+    if (name == "." || name == ".." || name == m_skip || name == kTempFileName || name == kRenameTempName) return true;
     if (entry.d_type != DT_DIR) {
       if (entry.d_type != DT_UNKNOWN) return true;
       struct stat st {};
@@ -33,45 +29,50 @@ bool SubFolderNames(const OpenFolder& folder, std::string_view skip, std::vector
     names.emplace_back(name);
     return true;
   });
-  error = reading.error;
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
-  return !reading.error;
+  // The next one last: the names are taken from the back.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return FileNameLess(b, a); });
+  return reading.error;
 }
 
-}  // namespace
-
-FolderTree WalkFolderTree(OpenFolder top, std::string_view skip) {
-  FolderTree tree;
-  std::set<std::pair<dev_t, ino_t>> seen;
+bool FolderTreeWalk::Next(TreeFolder& next) {
   struct stat st {};
-  if (top.IsOpen() && top.Stat(st)) seen.insert({st.st_dev, st.st_ino});
-  // Depth first, each folder before its subfolders: a stack of the folders
-  // still to be read, the next one last.
-  std::vector<TreeFolder> pending;
-  pending.push_back({std::string(), std::move(top)});
-  while (!pending.empty()) {
-    tree.folders.push_back(std::move(pending.back()));
-    pending.pop_back();
-    const TreeFolder& current = tree.folders.back();
-    if (!current.folder.IsOpen()) continue;
-    std::vector<std::string> names;
-    std::error_code error;
-    if (!SubFolderNames(current.folder, skip, names, error)) tree.failures.push_back({current.relative, error});
-    std::vector<TreeFolder> children;
-    for (const std::string& name : names) {
-      const std::string relative = current.relative + name + "/";
-      OpenFolder sub = current.folder.OpenSub(name, false);
-      if (!sub.IsOpen()) {
-        // A link put in place of the folder since it was read is no folder.
-        if (sub.error() != MakeError(FolderError::SymbolicLink)) tree.failures.push_back({relative, sub.error()});
-        continue;
-      }
-      if (!sub.Stat(st) || !seen.insert({st.st_dev, st.st_ino}).second) continue;
-      children.push_back({relative, std::move(sub)});
+  if (!m_started) {
+    m_started = true;
+    if (!m_top.IsOpen()) {
+      next = {std::string(), nullptr, m_top.error()};
+      return true;
     }
-    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(std::move(*child));
+    if (m_top.Stat(st)) m_seen.insert({st.st_dev, st.st_ino});
+    Level& top = m_levels.emplace_back();
+    top.folder = &m_top;
+    next = {std::string(), top.folder, ReadSubFolders(top)};
+    return true;
   }
-  return tree;
+  while (!m_levels.empty()) {
+    Level& parent = m_levels.back();
+    if (parent.subFolders.empty()) {
+      m_levels.pop_back();  // its subfolders are done: closed
+      continue;
+    }
+    const std::string name = std::move(parent.subFolders.back());
+    parent.subFolders.pop_back();
+    std::string relative = parent.relative + name + "/";
+    OpenFolder sub = parent.folder->OpenSub(name, false);
+    if (!sub.IsOpen()) {
+      // A link put in place of the folder since it was read is no folder.
+      if (sub.error() == MakeError(FolderError::SymbolicLink)) continue;
+      next = {std::move(relative), nullptr, sub.error()};
+      return true;
+    }
+    if (!sub.Stat(st) || !m_seen.insert({st.st_dev, st.st_ino}).second) continue;
+    Level& reached = m_levels.emplace_back();
+    reached.relative = std::move(relative);
+    reached.own = std::move(sub);
+    reached.folder = &reached.own;
+    next = {reached.relative, reached.folder, ReadSubFolders(reached)};
+    return true;
+  }
+  return false;
 }
 
 }  // namespace zormin

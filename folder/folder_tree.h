@@ -1,41 +1,68 @@
 #pragma once
 // The folders of a tree, for the commands that work in every subfolder of a
-// folder as they work in the folder itself.
+// folder as they work in the folder itself, walked one folder at a time.
 
+#include <sys/types.h>
+
+#include <deque>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/open_folder.h"
 
 namespace zormin {
 
+// A folder of the tree as the walk reaches it.
 struct TreeFolder {
-  std::string relative;  // from the top: "" for the top itself, else "a/b/"
-  OpenFolder folder;
-};
-
-// A folder of the tree that could not be opened or read to its end.
-struct TreeFailure {
-  std::string relative;  // "a/b/"
+  std::string relative;                // from the top: "" for the top itself, else "a/b/"
+  const OpenFolder* folder = nullptr;  // held until the walk moves on; null: it could not be opened
+  // Why it could not be opened, or (when open) why its subfolders could not
+  // all be read: those that were read are still walked.
   std::error_code error;
 };
 
-struct FolderTree {
-  std::vector<TreeFolder> folders;  // the top first, then each folder before its subfolders
-  std::vector<TreeFailure> failures;
-};
+// Walks the folders below `top` (reached first), each before
+// its subfolders, the subfolders in the order of the file list
+// (FileNameLess). Only the folder reached and the chain of its parents are
+// held open: each subfolder is opened when its turn comes, in its parent
+// with O_NOFOLLOW, so that a symbolic link is never followed and no path is
+// looked up twice, and a folder is closed once its subfolders are done;
+// however large the tree, the walk holds one descriptor a level of depth.
+// A folder named `skip` (the subfolder that copies go into; empty: none) is
+// not gone into at any level, nor one that bears a temporary name of ours,
+// nor one met before (a bind mount of an ancestor). A subfolder that cannot
+// be opened is reached as a failure at its place, and the walk goes on.
+class FolderTreeWalk {
+ public:
+  // `top` is held by the caller for as long as the walk goes on.
+  FolderTreeWalk(const OpenFolder& top, std::string skip);
+  FolderTreeWalk(const FolderTreeWalk&) = delete;
+  FolderTreeWalk& operator=(const FolderTreeWalk&) = delete;
 
-// Every folder below `top` (held open, `top` moved in as the first), found
-// through the descriptors of their parents: each subfolder is opened in its
-// parent with O_NOFOLLOW, so that a symbolic link is never followed and no
-// path is looked up twice. A folder named `skip` (the subfolder that copies
-// go into; empty: none) is not gone into at any level, nor one that bears a
-// temporary name of ours, nor one met before (a bind mount of an ancestor).
-// Subfolders come in the order of the file list (FileNameLess). A subfolder
-// that cannot be opened, or a folder that cannot be read to its end, is a
-// failure; the rest of the tree is still walked.
-FolderTree WalkFolderTree(OpenFolder top, std::string_view skip);
+  // Moves on to the next folder: true with `next` filled in (its folder held
+  // until the next call), false once the tree is done.
+  bool Next(TreeFolder& next);
+
+ private:
+  struct Level {
+    std::string relative;
+    OpenFolder own;  // every folder's but the top's
+    const OpenFolder* folder = nullptr;
+    std::vector<std::string> subFolders;  // still to be walked, the next one last
+  };
+  // Reads the subfolders of the folder of `level`; the error that cut the
+  // reading short, if one did.
+  std::error_code ReadSubFolders(Level& level) const;
+
+  std::string m_skip;
+  const OpenFolder& m_top;
+  bool m_started = false;
+  std::deque<Level> m_levels;  // the chain from the top to the folder last reached
+  std::set<std::pair<dev_t, ino_t>> m_seen;
+};
 
 }  // namespace zormin

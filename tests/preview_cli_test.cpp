@@ -352,6 +352,78 @@ TEST_F(PreviewCliTest, RecursiveWorksInEveryFolderButLinksAndTheCopies) {
   EXPECT_EQ(unread.err, "zormin-cli: sub/deep/: " + std::string(std::strerror(EACCES)) + "\n");
 }
 
+// A tree of some ten thousand folders, deep and wide, walked by every
+// command under a limit of 64 descriptors, which is less than a tenth of its
+// folders: each command does the whole tree, in the order of the list, and
+// no folder is left out for want of a descriptor.
+TEST_F(PreviewCliTest, ATreeOfManyFoldersIsWalkedWithFewDescriptors) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit(1) is not installed";
+  // 30 branches, each a chain of 31 folders (c/c/...), each folder of a
+  // chain with 10 folders of no subfolder beside its next one; one page in
+  // each folder. The names sort as they are made: c before l0 ... l9.
+  constexpr int kBranches = 30, kDepth = 31, kLeaves = 10;
+  const fs::path top = dir() / "site";
+  std::vector<std::string> pages{"p.htm"};
+  const auto page = [&](const std::string& relative) {
+    pages.push_back(relative + "p.htm");
+    WriteFileBytes(top / pages.back(), "<P>x</P>\n");
+  };
+  fs::create_directory(top);
+  WriteFileBytes(top / "p.htm", "<P>x</P>\n");
+  for (int branch = 0; branch < kBranches; ++branch) {
+    std::string chain = "b" + std::string(branch < 10 ? "0" : "") + std::to_string(branch) + "/";
+    std::vector<std::string> leavesAfter;  // each level's leaves come after everything below its chain folder
+    for (int level = 0; level < kDepth; ++level) {
+      fs::create_directories(top / chain);
+      page(chain);
+      leavesAfter.push_back(chain);
+      chain += "c/";
+    }
+    for (auto level = leavesAfter.rbegin(); level != leavesAfter.rend(); ++level) {
+      for (int leaf = 0; leaf < kLeaves; ++leaf) {
+        const std::string relative = *level + "l" + std::to_string(leaf) + "/";
+        fs::create_directory(top / relative);
+        page(relative);
+      }
+    }
+  }
+  ASSERT_EQ(pages.size(), 1u + kBranches * kDepth * (1 + kLeaves));
+  std::string listed;
+  for (const std::string& name : pages) listed += name + "\n";
+  const auto limited = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/prlimit", "--nofile=64", ZORMIN_CLI});
+    return RunProcess(args, {}, dir());
+  };
+
+  const auto list = limited({"list", "-r", "site"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.err, "");
+  EXPECT_TRUE(list.out == listed) << "the list is not the tree in order: " << list.out.substr(0, 400);
+
+  const auto check = limited({"run", "--lower", "--all", "-r", "--check", "--quiet", "site"});
+  EXPECT_EQ(check.exitCode, 1) << check.err;
+  EXPECT_EQ(check.err, "");
+  EXPECT_TRUE(check.out == listed) << "not every page would change: " << check.out.substr(0, 400);
+
+  const auto run = limited({"run", "--lower", "--all", "-r", "--no-sync", "--stats", "site"});
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+  const std::string count = std::to_string(pages.size());
+  EXPECT_NE(run.err.find("files looked at: " + count + ", changed: " + count), std::string::npos) << run.err;
+  std::size_t unconverted = 0;
+  for (const std::string& name : pages) {
+    if (ReadFileBytes(top / name) != "<p>x</p>\n") ++unconverted;
+  }
+  EXPECT_EQ(unconverted, 0u);
+
+  const auto names = limited({"names", "--upper", "--all", "-r", "--quiet", "site"});
+  EXPECT_EQ(names.exitCode, 0) << names.err.substr(0, 2000);
+  std::size_t unrenamed = 0;
+  for (const std::string& name : pages) {
+    if (!fs::exists(top / fs::path(name).parent_path() / "P.HTM")) ++unrenamed;
+  }
+  EXPECT_EQ(unrenamed, 0u);
+}
+
 // On a terminal the progress line counts the files of the whole tree, and
 // the diff is coloured unless --color=never.
 TEST_F(PreviewCliTest, OnATerminalTheProgressCountsTheTree) {
