@@ -560,11 +560,15 @@ int RunRun(Args args) {
     sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / "**" / options.subFolder).native()));
   }
   TreeSink tree(sink, folders.Total());
+  // The folders' syncs are made together, a batch at a time and at the end.
+  FolderSyncs syncs(sink);
+  if (options.sync) options.folderSyncs = &syncs;
   std::size_t total = 0;
   bool failed = false;
   folders.ForEach([&](FolderWork& one) {
     total += one.list.Count();
     tree.Enter(one.relative, one.list.Count());
+    syncs.ShowNamesAfter(one.relative);
     switch (StartConversion(*one.folder, options, one.list, tree, &counts)) {
       case ConversionOutcome::Converted:
       case ConversionOutcome::NoFiles: break;
@@ -572,6 +576,8 @@ int RunRun(Args args) {
     }
     return !tree.stopped();
   });
+  if (!syncs.Sync()) failed = true;
+  counts.changed -= syncs.lostChanges();
   if (folders.failed()) failed = true;
   sink.EndRun();
   if (total == 0 && !tree.stopped()) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "convert/binary_check.h"
 #include "convert/text_convert.h"
@@ -297,9 +299,56 @@ void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& optio
   if (sub.IsOpen() && ClearWay(sub.fd(), error)) ready[folder.fd()] = {sub.fd(), sub.path().native()};
 }
 
+FolderSyncs::FolderSyncs(MessageSink& sink) : m_sink(sink) {
+  // A batch holds a descriptor a folder: an eighth of those the process may
+  // have, and never so many that a sync waits long for the next batch.
+  struct rlimit limit {};
+  const rlim_t allowed = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  m_batch = static_cast<std::size_t>(std::clamp<rlim_t>(allowed / 8, 1, 128));
+}
+
+FolderSyncs::~FolderSyncs() { SyncHeld(nullptr); }
+
+bool FolderSyncs::Join(int folderFd, const std::string& shownFolder, std::vector<File> files) {
+  if (m_held.size() >= m_batch) SyncHeld(&m_sink);
+  UniqueFd own(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+  if (!own) return false;
+  for (File& file : files) file.shown = m_prefix + file.shown;
+  m_held.push_back({std::move(own), shownFolder, std::move(files)});
+  return true;
+}
+
+bool FolderSyncs::Sync() {
+  SyncHeld(&m_sink);
+  return !std::exchange(m_failed, false);
+}
+
+void FolderSyncs::SyncHeld(MessageSink* sink) {
+  for (Folder& folder : m_held) {
+    if (::fsync(folder.fd.get()) == 0) continue;
+    // As ConvertSession::SyncFolders: none of the files renamed in the
+    // folder is said to be converted.
+    const std::error_code error(errno, std::generic_category());
+    m_failed = true;
+    for (const File& file : folder.files) {
+      if (file.changed) ++m_lostChanges;
+      if (sink == nullptr) continue;
+      sink->BeginFile(file.shown);
+      Fail(*sink, ConvertResult::OutputNotWritten, error, folder.shownFolder);
+    }
+  }
+  m_held.clear();
+}
+
 void ConvertSession::SyncFolders(MessageSink* sink) {
   for (Touched& touched : m_touched) {
-    if (!m_sync || ::fsync(touched.folderFd) == 0) continue;
+    if (!m_sync) continue;
+    if (m_folderSyncs != nullptr && sink != nullptr && !m_sameFile) {
+      std::vector<FolderSyncs::File> files;
+      for (const Renamed& file : touched.files) files.push_back({file.shown, file.changed});
+      if (m_folderSyncs->Join(touched.folderFd, touched.shownFolder, std::move(files))) continue;
+    }
+    if (::fsync(touched.folderFd) == 0) continue;
     // The files were renamed, but whether the renames are on the disk is not
     // known: none of them is said to be converted.
     const std::error_code error(errno, std::generic_category());

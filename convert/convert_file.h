@@ -80,6 +80,57 @@ using ReadyFolders = std::map<int, ReadyFolder>;
 // converted again from what it holds now.
 enum class HandOverResult { Replaced, Failed, Edited };
 
+// The syncs of the folders that the runs over a tree renamed files in,
+// made together: the first sync of a batch commits the renames of every
+// folder in it, and the others find them on the disk already, where a sync
+// at the end of each folder's run would wait for the disk once a folder.
+// A folder is held by a descriptor of its own until it is synced, so the
+// folders wait in batches: a full batch is synced before the next folder
+// joins it. A folder whose sync fails fails each of its files, told to the
+// sink given here with the file's name as it was shown when the folder
+// joined. Nothing is to be said to be converted before Sync.
+class FolderSyncs {
+ public:
+  explicit FolderSyncs(MessageSink& sink);
+  // Syncs the folders still held; a failure then is told to no one.
+  ~FolderSyncs();
+  FolderSyncs(const FolderSyncs&) = delete;
+  FolderSyncs& operator=(const FolderSyncs&) = delete;
+
+  // What the names of the files of the folders that join from now on are
+  // shown after (their folder's path from the top of the tree).
+  void ShowNamesAfter(std::string prefix) { m_prefix = std::move(prefix); }
+  // Syncs every folder held. False when some sync failed, since the
+  // last Sync or in a batch synced before.
+  bool Sync();
+  // Files whose text changed but whose folder's sync failed: they are not
+  // converted, though their content was renamed into place.
+  std::size_t lostChanges() const { return m_lostChanges; }
+
+ private:
+  friend class ConvertSession;
+  struct File {
+    std::string shown;
+    bool changed = false;
+  };
+  struct Folder {
+    UniqueFd fd;
+    std::string shownFolder;
+    std::vector<File> files;
+  };
+  // Holds the folder `folderFd` to be synced later, with its files; false
+  // when no descriptor can be had for it: then it is to be synced now.
+  bool Join(int folderFd, const std::string& shownFolder, std::vector<File> files);
+  void SyncHeld(MessageSink* sink);
+
+  MessageSink& m_sink;
+  std::string m_prefix;
+  std::vector<Folder> m_held;
+  std::size_t m_batch;
+  std::size_t m_lostChanges = 0;
+  bool m_failed = false;
+};
+
 class ConvertSession {
  public:
   explicit ConvertSession(bool sync = true) : m_sync(sync) {}
@@ -117,6 +168,11 @@ class ConvertSession {
   // Whether the new files are made to survive a power cut.
   bool durable() const { return m_sync; }
 
+  // Leaves the syncs of the folders to `syncs` from now on (null: Finish
+  // syncs them): Finish hands them over, and a failure of theirs is told
+  // when `syncs` makes them. The destructor still syncs what it has itself.
+  void LeaveFolderSyncsTo(FolderSyncs* syncs) { m_folderSyncs = syncs; }
+
  private:
   friend HandOverResult HandOver(ConvertSession&, const std::string&, PreparedFile&&, MessageSink&);
   friend struct ConvertSessionAccess;
@@ -139,6 +195,7 @@ class ConvertSession {
   std::map<int, bool> m_clearWays;         // folders whose temporary name was found clear
   std::vector<Touched> m_touched;
   bool m_sync;
+  FolderSyncs* m_folderSyncs = nullptr;
   bool m_laterFailure = false;
   bool m_sameFile = false;  // one file, synced within the call: the sink knows the file
   friend ConvertResult ConvertFile(const OpenFolder&, const std::string&, CaseMode, const ConvertOptions&, MessageSink&,

@@ -242,6 +242,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   // The subfolder, opened (and made) for the first copy, then kept; the
   // replacements, made durable together.
   ConvertSession session(options.sync);
+  session.LeaveFolderSyncsTo(options.folderSyncs);
   RunCounts ownCounts;
   // Adds the figures of this run once it is over, however it ends.
   struct AddCounts {

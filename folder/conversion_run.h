@@ -42,6 +42,9 @@ struct ConversionOptions {
   // ahead of its turn, once it is ready: what a test waits for, where it
   // would otherwise guess how long the threads take.
   std::function<void(std::size_t index)> convertedAhead;
+  // Where the syncs of the folders go, to be made together with those of
+  // other runs (the folders of a tree); null: the run makes them at its end.
+  FolderSyncs* folderSyncs = nullptr;
 };
 
 // How a run ended. Only Converted means that every file asked for was

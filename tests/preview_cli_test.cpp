@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,45 @@ TEST_F(PreviewCliTest, ATreeOfManyFoldersIsWalkedWithFewDescriptors) {
     if (!fs::exists(top / fs::path(name).parent_path() / "P.HTM")) ++unrenamed;
   }
   EXPECT_EQ(unrenamed, 0u);
+}
+
+// The folders of a tree are synced together, after every file has its new
+// name, one sync a folder; a folder whose sync fails fails its own files,
+// named from the top, and is not counted as changed, while the others are.
+TEST_F(PreviewCliTest, TheFoldersOfATreeAreSyncedTogetherAfterItsRenames) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const fs::path top = dir() / "site";
+  fs::create_directories(top / "sub" / "deep");
+  const auto fill = [&] {
+    for (const char* folder : {"", "sub/", "sub/deep/"}) WriteFileBytes(top / folder / "a.htm", "<A>a</A>\n");
+  };
+  fill();
+  const fs::path trace = dir() / "trace";
+  const auto traced = RunProcess({"/usr/bin/strace", "-f", "-o", trace.string(), "-e", "trace=fsync,renameat,renameat2",
+                                  ZORMIN_CLI, "run", "--lower", "--all", "-r", "--quiet", "site"},
+                                 {}, dir());
+  EXPECT_EQ(traced.exitCode, 0) << traced.err;
+  // The calls in the order they were made; one that another thread
+  // interrupted is counted where it began.
+  std::string calls;
+  std::istringstream lines(ReadFileBytes(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string pid, call;
+    words >> pid >> call;
+    if (call.starts_with("fsync(")) calls += "fsync ";
+    if (call.starts_with("renameat")) calls += "rename ";
+  }
+  EXPECT_EQ(calls, "rename rename rename fsync fsync fsync ");
+
+  fill();
+  const auto failed = RunProcess({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                  "inject=fsync:error=EIO:when=2", ZORMIN_CLI, "run", "--lower", "--all", "-r",
+                                  "--stats", "site"},
+                                 {}, dir());
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err, "zormin-cli: sub/a.htm: " + testing::CliText(MessageId::OutputNotWritten) +
+                            " (Input/output error: site/sub)\nzormin-cli: files looked at: 3, changed: 2\n");
 }
 
 // On a terminal the progress line counts the files of the whole tree, and
