@@ -273,7 +273,8 @@ class WorkFolders {
       visit(m_one);
       return;
     }
-    FolderTreeWalk walk(m_top, m_skip);
+    FileListGatherer gatherer(m_args.fileType);
+    FolderTreeWalk walk(m_top, m_skip, [&](const dirent& entry, int readFd) { gatherer.See(entry, readFd); });
     TreeFolder found;
     while (walk.Next(found)) {
       const bool said = m_said.contains(found.relative);
@@ -284,7 +285,7 @@ class WorkFolders {
       FolderWork one;
       one.relative = found.relative;
       one.folder = found.folder;
-      one.read = RefreshFileList(one.list, *one.folder, m_args.fileType);
+      one.read = gatherer.Finish(one.list, {found.read, found.error});
       // A folder is said once: by its list, or else by the walk. One the
       // survey could not list is not worked in, even if it can be now.
       if (one.read.status == ListStatus::NotOpened || m_unlisted.contains(one.relative)) {
@@ -340,7 +341,8 @@ class WorkFolders {
     // The chain of folders from the top to the one reached, with their places.
     std::vector<std::pair<std::string, std::size_t>> chain;
     std::size_t place = 0;
-    FolderTreeWalk walk(m_top, m_skip);
+    FileListGatherer gatherer(m_args.fileType);
+    FolderTreeWalk walk(m_top, m_skip, [&](const dirent& entry, int readFd) { gatherer.See(entry, readFd); });
     TreeFolder found;
     VectorFileList list;
     while (walk.Next(found)) {
@@ -350,7 +352,7 @@ class WorkFolders {
         continue;
       }
       chain.push_back({found.relative, place++});
-      const FileListResult read = RefreshFileList(list, *found.folder, m_args.fileType);
+      const FileListResult read = gatherer.Finish(list, {found.read, found.error});
       if (read.status == ListStatus::NotOpened) {
         unlisted.push_back({found.relative, read.error});
         m_unlisted.insert(found.relative);

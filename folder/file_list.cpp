@@ -100,26 +100,37 @@ bool FileNameLess(std::string_view a, std::string_view b) {
   return a < b;  // the same but for case: by bytes, so the order is total
 }
 
-FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::string_view pattern) {
+void FileListGatherer::See(const dirent& entry, int readFd) {
+  const std::string_view name(entry.d_name);
+  if (!MatchFileType(m_pattern, name) || !IsListedFile(readFd, entry)) return;
+  // A temporary file that a killed conversion left is no file of the user's;
+  // the next conversion in the folder removes it.
+  if (name == kTempFileName && IsMarkedTempFile(readFd, name)) return;
+  m_names.emplace_back(name);
+}
+
+FileListResult FileListGatherer::Finish(FileList& list, const EntryReading& reading) {
   list.Clear();
-  if (folder.empty()) return {ListStatus::NoFolder, {}};
-  if (!folder.IsOpen()) return {ListStatus::NotOpened, folder.error()};
-  std::vector<std::string> names;
-  const EntryReading reading = ForEachEntry(folder.fd(), [&](const dirent& entry, int readFd) {
-    const std::string_view name(entry.d_name);
-    if (!MatchFileType(pattern, name) || !IsListedFile(readFd, entry)) return true;
-    // A temporary file that a killed conversion left is no file of the user's;
-    // the next conversion in the folder removes it.
-    if (name == kTempFileName && IsMarkedTempFile(readFd, name)) return true;
-    names.emplace_back(name);
-    return true;
-  });
+  std::vector<std::string> names = std::move(m_names);
+  m_names.clear();
   if (!reading.opened) return {ListStatus::NotOpened, reading.error};
   FileListResult result;
   if (reading.error) result = {ListStatus::CutShort, reading.error};
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
   for (std::string& name : names) list.Add(std::move(name));
   return result;
+}
+
+FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::string_view pattern) {
+  list.Clear();
+  if (folder.empty()) return {ListStatus::NoFolder, {}};
+  if (!folder.IsOpen()) return {ListStatus::NotOpened, folder.error()};
+  FileListGatherer gatherer(pattern);
+  const EntryReading reading = ForEachEntry(folder.fd(), [&](const dirent& entry, int readFd) {
+    gatherer.See(entry, readFd);
+    return true;
+  });
+  return gatherer.Finish(list, reading);
 }
 
 }  // namespace zormin

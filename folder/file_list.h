@@ -91,4 +91,22 @@ struct FileListResult {
 // whatever was read either way.
 FileListResult RefreshFileList(FileList& list, const OpenFolder& folder, std::string_view pattern);
 
+// RefreshFileList for a reading of a folder's entries that serves more than
+// the list (the walk of a tree reads each folder once, for its subfolders
+// and its files): each entry is seen as it is read, and the list is made of
+// them at the end, as RefreshFileList makes it.
+class FileListGatherer {
+ public:
+  explicit FileListGatherer(std::string_view pattern) : m_pattern(pattern) {}
+  // An entry of the folder, read through `readFd`.
+  void See(const dirent& entry, int readFd);
+  // Fills `list` with the files seen since the last Finish, given how the
+  // reading went.
+  FileListResult Finish(FileList& list, const EntryReading& reading);
+
+ private:
+  std::string m_pattern;
+  std::vector<std::string> m_names;
+};
+
 }  // namespace zormin

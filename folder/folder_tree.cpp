@@ -14,11 +14,13 @@
 
 namespace zormin {
 
-FolderTreeWalk::FolderTreeWalk(const OpenFolder& top, std::string skip) : m_skip(std::move(skip)), m_top(top) {}
+FolderTreeWalk::FolderTreeWalk(const OpenFolder& top, std::string skip, TreeEntryVisitor visit)
+    : m_skip(std::move(skip)), m_visit(std::move(visit)), m_top(top) {}
 
-std::error_code FolderTreeWalk::ReadSubFolders(Level& level) const {
+TreeFolder FolderTreeWalk::Reach(Level& level) const {
   std::vector<std::string>& names = level.subFolders;
   const EntryReading reading = ForEachEntry(level.folder->fd(), [&](const dirent& entry, int readFd) {
+    if (m_visit) m_visit(entry, readFd);
     const std::string_view name(entry.d_name);
     if (name == "." || name == ".." || name == m_skip || name == kTempFileName || name == kRenameTempName) return true;
     if (entry.d_type != DT_DIR) {
@@ -31,7 +33,7 @@ std::error_code FolderTreeWalk::ReadSubFolders(Level& level) const {
   });
   // The next one last: the names are taken from the back.
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return FileNameLess(b, a); });
-  return reading.error;
+  return {level.relative, level.folder, reading.error, reading.opened};
 }
 
 bool FolderTreeWalk::Next(TreeFolder& next) {
@@ -45,7 +47,7 @@ bool FolderTreeWalk::Next(TreeFolder& next) {
     if (m_top.Stat(st)) m_seen.insert({st.st_dev, st.st_ino});
     Level& top = m_levels.emplace_back();
     top.folder = &m_top;
-    next = {std::string(), top.folder, ReadSubFolders(top)};
+    next = Reach(top);
     return true;
   }
   while (!m_levels.empty()) {
@@ -69,7 +71,7 @@ bool FolderTreeWalk::Next(TreeFolder& next) {
     reached.relative = std::move(relative);
     reached.own = std::move(sub);
     reached.folder = &reached.own;
-    next = {reached.relative, reached.folder, ReadSubFolders(reached)};
+    next = Reach(reached);
     return true;
   }
   return false;

@@ -2,9 +2,11 @@
 // The folders of a tree, for the commands that work in every subfolder of a
 // folder as they work in the folder itself, walked one folder at a time.
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,10 +22,15 @@ namespace zormin {
 struct TreeFolder {
   std::string relative;                // from the top: "" for the top itself, else "a/b/"
   const OpenFolder* folder = nullptr;  // held until the walk moves on; null: it could not be opened
-  // Why it could not be opened, or (when open) why its subfolders could not
-  // all be read: those that were read are still walked.
+  // Why it could not be opened, or (when open) why its entries could not
+  // all be read: the subfolders that were read are still walked.
   std::error_code error;
+  bool read = false;  // its entries could be read (to their end, unless `error`)
 };
+
+// Called with each entry of each folder the walk reaches, and the descriptor
+// it was read through, for whatever else the walk's reading serves.
+using TreeEntryVisitor = std::function<void(const dirent& entry, int readFd)>;
 
 // Walks the folders below `top` (reached first), each before
 // its subfolders, the subfolders in the order of the file list
@@ -38,8 +45,9 @@ struct TreeFolder {
 // be opened is reached as a failure at its place, and the walk goes on.
 class FolderTreeWalk {
  public:
-  // `top` is held by the caller for as long as the walk goes on.
-  FolderTreeWalk(const OpenFolder& top, std::string skip);
+  // `top` is held by the caller for as long as the walk goes on. `visit`,
+  // when given, sees every entry of a folder before Next gives the folder.
+  FolderTreeWalk(const OpenFolder& top, std::string skip, TreeEntryVisitor visit = {});
   FolderTreeWalk(const FolderTreeWalk&) = delete;
   FolderTreeWalk& operator=(const FolderTreeWalk&) = delete;
 
@@ -54,11 +62,12 @@ class FolderTreeWalk {
     const OpenFolder* folder = nullptr;
     std::vector<std::string> subFolders;  // still to be walked, the next one last
   };
-  // Reads the subfolders of the folder of `level`; the error that cut the
-  // reading short, if one did.
-  std::error_code ReadSubFolders(Level& level) const;
+  // Reads the entries of the folder of `level` (its subfolders kept, each
+  // entry shown to m_visit) and gives it as reached.
+  TreeFolder Reach(Level& level) const;
 
   std::string m_skip;
+  TreeEntryVisitor m_visit;
   const OpenFolder& m_top;
   bool m_started = false;
   std::deque<Level> m_levels;  // the chain from the top to the folder last reached
