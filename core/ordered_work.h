@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -16,10 +17,39 @@
 
 namespace zormin {
 
+// Threads kept for lists worked on one after the other (the folders of a
+// tree): a list's workers are taken from here and given back when its work
+// stops, instead of each list starting and joining threads of its own. A
+// thread that is idle takes the next task; where none is, one is started.
+// The threads take no signal that ends the program (it is the calling
+// thread's), and are never joined: they end with the process.
+class WorkerThreads {
+ public:
+  static WorkerThreads& Shared();
+  // Runs `task` on a thread of the pool, then `done` once the thread is free
+  // again (so that whoever waits for `done` finds the thread there for the
+  // next task); false when no thread could be had.
+  bool Run(std::function<void()> task, std::function<void()> done);
+
+ private:
+  struct Task {
+    std::function<void()> work;
+    std::function<void()> done;
+  };
+  WorkerThreads() = default;
+  void Loop();
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<Task> m_tasks;
+  std::size_t m_free = 0;  // threads not at a task
+  std::vector<std::thread> m_threads;
+};
+
 class OrderedWork {
  public:
   // `work(index)` is called once for each index below `count` that is
-  // reached, on a worker thread, or on the calling thread from Await when
+  // reached, on a worker thread (of WorkerThreads::Shared()), or on the calling thread from Await when
   // `jobs` is 1 or less (then the work is done exactly in the list's order,
   // one item at a time, and no thread is started). `skip(index)` says which
   // items the workers leave alone: those are done by the caller itself.
@@ -62,7 +92,8 @@ class OrderedWork {
   std::size_t m_awaited = 0;  // the item the caller waits for, or will
   bool m_stopped = false;
   bool m_threaded = false;  // workers were started
-  std::vector<std::thread> m_threads;
+  unsigned m_workers = 0;   // workers still in Worker, on threads of the pool
+  std::condition_variable m_gone;  // the last worker has left
 };
 
 }  // namespace zormin

@@ -3,10 +3,12 @@
 #include "folder/conversion_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -434,6 +436,39 @@ TEST(OrderedWorkTest, WhatAnItemThrowsIsThrownInItsTurn) {
     }
     EXPECT_EQ(thrown, 1);
     EXPECT_EQ(std::count(done.begin(), done.end(), 1), 19);
+  }
+}
+
+// Lists worked on one after the other (the folders of a tree) take their
+// workers from the same threads, which outlive each list: once the first
+// has started them, the others start none, and each does every item once.
+TEST(OrderedWorkTest, ListsOneAfterTheOtherShareTheirThreads) {
+  const auto threads = [] {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+  };
+  std::mutex mutex;
+  std::set<pid_t> workers;  // the threads that did items, by their ids in the system
+  std::size_t afterFirst = 0;
+  for (int list = 0; list < 5; ++list) {
+    SCOPED_TRACE(list);
+    std::vector<int> done(50, 0);
+    {
+      OrderedWork work(done.size(), 4, 8, [&](std::size_t index) {
+        ++done[index];
+        const std::lock_guard<std::mutex> lock(mutex);
+        workers.insert(gettid());
+      });
+      EXPECT_TRUE(work.Threaded());
+      for (std::size_t index = 0; index < done.size(); ++index) work.Await(index);
+    }
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 50);
+    if (list == 0) afterFirst = threads();
+    EXPECT_EQ(threads(), afterFirst);
+  }
+  for (const pid_t worker : workers) {
+    EXPECT_TRUE(std::filesystem::exists("/proc/self/task/" + std::to_string(worker))) << worker << " has ended";
   }
 }
 
