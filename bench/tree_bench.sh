@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of the commands over a tree (--recursive). Prints, for a tree of
-# FOLDERS folders of one page each (default 3,000, in groups of 100):
+# FOLDERS folders of one page each (default 3,000, in groups of 100), and for
+# one of 1,000 folders of 4 pages each:
 #  - the median time of `zormin-cli run --lower --all -r`, durable and with
 #    --no-sync, each round on a fresh copy of the tree with the writes of the
 #    copy settled; with OTHER (another build's zormin-cli) the two take turns
@@ -21,21 +22,21 @@ folders=${FOLDERS:-3000}
 . "$here/bench/common.sh"
 [ -x "$cli" ] || { echo "tree_bench.sh: build $cli first (scripts/build.sh)" >&2; exit 1; }
 
-# A tree of $2 folders of one page each, in groups of 100, made once in $1.
+# A tree of $2 folders of $3 pages each, in groups of 100, made once in $1.
 make_tree() {
-  local i
+  local i j
   [ -d "$1" ] && return
   mkdir -p "$1.part"
   for ((i = 0; i < $2; i++)); do
     mkdir -p "$1.part/g$((i / 100))/d$i"
-    printf '<HTML>\n<BODY CLASS=a>page %d</BODY>\n</HTML>\n' "$i" >"$1.part/g$((i / 100))/d$i/p.htm"
+    for ((j = 0; j < ${3:-1}; j++)); do
+      printf '<HTML>\n<BODY CLASS=a>page %d</BODY>\n</HTML>\n' "$i" >"$1.part/g$((i / 100))/d$i/p$j.htm"
+    done
   done
   mv "$1.part" "$1"
 }
-tree="$work/tree-$folders"
-make_tree "$tree" "$folders"
 
-# Times one run of "$@" over a fresh copy of the tree; prints the seconds.
+# Times one run of "$@" over a fresh copy of the tree $tree; prints the seconds.
 timed_run() {
   rm -rf "$work/tree-copy"
   cp -a "$tree" "$work/tree-copy"
@@ -47,25 +48,36 @@ timed_run() {
   calc "$t1 - $t0"
 }
 
-declare -A times
-for ((i = 1; i <= rounds; i++)); do
-  for sync in durable no-sync; do
-    flags=(run --lower --all -r)
-    [ "$sync" = no-sync ] && flags+=(--no-sync)
-    for build in this ${other:+other}; do
-      program=$cli
-      [ "$build" = other ] && program=$other
-      times[$build.$sync]+="$(timed_run "$program" "${flags[@]}") "
+# The median times of the runs over the tree $tree, described by $1.
+time_runs() {
+  local i sync build program
+  local -A times
+  for ((i = 1; i <= rounds; i++)); do
+    for sync in durable no-sync; do
+      flags=(run --lower --all -r)
+      [ "$sync" = no-sync ] && flags+=(--no-sync)
+      for build in this ${other:+other}; do
+        program=$cli
+        [ "$build" = other ] && program=$other
+        times[$build.$sync]+="$(timed_run "$program" "${flags[@]}") "
+      done
     done
   done
-done
-echo "tree: $folders folders of one page each, $rounds rounds"
-for sync in durable no-sync; do
-  for build in this ${other:+other}; do
-    printf '%-6s run -r (%s): %.3f s median (%s)\n' "$build" "$sync" \
-      "$(printf '%s\n' ${times[$build.$sync]} | median)" "${times[$build.$sync]% }"
+  echo "tree: $1, $rounds rounds"
+  for sync in durable no-sync; do
+    for build in this ${other:+other}; do
+      printf '%-6s run -r (%s): %.3f s median (%s)\n' "$build" "$sync" \
+        "$(printf '%s\n' ${times[$build.$sync]} | median)" "${times[$build.$sync]% }"
+    done
   done
-done
+}
+
+tree="$work/tree-1000x4"
+make_tree "$tree" 1000 4
+time_runs "1,000 folders of 4 pages each"
+tree="$work/tree-$folders"
+make_tree "$tree" "$folders"
+time_runs "$folders folders of one page each"
 
 # System calls a page, from strace's summary of a durable run.
 for build in this ${other:+other}; do
