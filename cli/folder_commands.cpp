@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <iostream>
@@ -387,6 +389,18 @@ class WorkFolders {
   bool m_failed = false;
 };
 
+// The files of a batch of folders converted side by side (ConvertFolders).
+constexpr std::size_t kBatchFiles = 256;
+
+// The folders of such a batch: each holds three descriptors (the folder, its
+// lock, its subfolder for copies), and the batch takes a sixteenth of those
+// the process may have.
+std::size_t BatchFolders() {
+  struct rlimit limit {};
+  const rlim_t allowed = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  return static_cast<std::size_t>(std::clamp<rlim_t>(allowed / 16, 1, 64));
+}
+
 // "no files" for a whole tree (or a folder) that listed none.
 void TellNoFiles(ConsoleSink& sink) {
   sink.BeginFile({});
@@ -567,17 +581,57 @@ int RunRun(Args args) {
   if (options.sync) options.folderSyncs = &syncs;
   std::size_t total = 0;
   bool failed = false;
+  const auto tally = [&](ConversionOutcome outcome) {
+    if (outcome != ConversionOutcome::Converted && outcome != ConversionOutcome::NoFiles) failed = true;
+  };
+  // Folders are converted a few at a time, their files side by side, each
+  // held by a descriptor of its own meanwhile: as many folders as a share
+  // of the descriptors allows, and up to a few hundred files.
+  struct Waiting {
+    std::string relative;
+    OpenFolder folder;
+    VectorFileList list;
+  };
+  std::vector<Waiting> batch;
+  std::size_t batchFiles = 0;
+  const std::size_t batchFolders = BatchFolders();
+  const auto convertBatch = [&] {
+    std::vector<RunFolder> run;
+    for (Waiting& waiting : batch) run.push_back({&waiting.folder, &waiting.list});
+    ConvertFolders(run, options, tree, [&](std::size_t i) {
+      tree.Enter(batch[i].relative, batch[i].list.Count());
+      syncs.ShowNamesAfter(batch[i].relative);
+    }, &counts);
+    for (const RunFolder& one : run) tally(one.outcome);
+    batch.clear();
+    batchFiles = 0;
+    return !tree.stopped();
+  };
+  // Until a run over "*.*" is confirmed (by the first folder's run, which
+  // asks), each folder is converted on its own.
+  bool confirmed = !options.allFiles || options.fileType != "*.*";
   folders.ForEach([&](FolderWork& one) {
     total += one.list.Count();
-    tree.Enter(one.relative, one.list.Count());
-    syncs.ShowNamesAfter(one.relative);
-    switch (StartConversion(*one.folder, options, one.list, tree, &counts)) {
-      case ConversionOutcome::Converted:
-      case ConversionOutcome::NoFiles: break;
-      default: failed = true; break;
+    OpenFolder held = confirmed ? one.folder->Duplicate() : OpenFolder();
+    if (!held.IsOpen() && !batch.empty()) {
+      // The descriptors the batch holds may be what is missing.
+      if (!convertBatch()) return false;
+      held = one.folder->Duplicate();
     }
-    return !tree.stopped();
+    if (!held.IsOpen()) {
+      tree.Enter(one.relative, one.list.Count());
+      syncs.ShowNamesAfter(one.relative);
+      const ConversionOutcome outcome = StartConversion(*one.folder, options, one.list, tree, &counts);
+      tally(outcome);
+      confirmed = confirmed || outcome != ConversionOutcome::Busy;
+      return !tree.stopped();
+    }
+    batchFiles += one.list.Count();
+    batch.push_back({one.relative, std::move(held), std::move(one.list)});
+    if (batch.size() < batchFolders && batchFiles < kBatchFiles) return true;
+    return convertBatch();
   });
+  if (!batch.empty()) convertBatch();
   if (!syncs.Sync()) failed = true;
   counts.changed -= syncs.lostChanges();
   if (folders.failed()) failed = true;

@@ -233,6 +233,16 @@ OpenFolder OpenFolder::OpenSub(std::string_view name, bool create) const {
   return sub;
 }
 
+OpenFolder OpenFolder::Duplicate() const {
+  OpenFolder copy;
+  copy.m_path = m_path;
+  copy.m_error = m_error;
+  if (!IsOpen()) return copy;
+  copy.m_fd = UniqueFd(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy.m_fd) copy.m_error = Errno(errno);
+  return copy;
+}
+
 FolderLock OpenFolder::Lock() const {
   FolderLock lock;
   if (!IsOpen()) {

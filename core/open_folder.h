@@ -51,6 +51,10 @@ class OpenFolder {
   // "..", and it may not start with a slash.
   OpenFolder OpenSub(std::string_view name, bool create) const;
 
+  // The same opened folder on a descriptor of its own, to be held after
+  // this one is closed. Not open (with the error) when no descriptor can be had.
+  OpenFolder Duplicate() const;
+
   // Whether a folder was named at all.
   bool empty() const { return m_path.empty(); }
   bool IsOpen() const { return static_cast<bool>(m_fd); }

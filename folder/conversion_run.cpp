@@ -311,4 +311,85 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   return ConversionOutcome::Converted;
 }
 
+void ConvertFolders(std::vector<RunFolder>& folders, const ConversionOptions& options, MessageSink& sink,
+                    const std::function<void(std::size_t index)>& enter, RunCounts* counts) {
+  const bool lower = options.mode == CaseMode::Lower;
+  // What each folder's run says before its first file (another run holds
+  // it, its subfolder cannot be made) is kept for its turn.
+  struct Held {
+    DeferredSink before;
+    FolderLock lock;
+    bool made = false;  // the subfolder was made for this run
+    std::size_t first = 0;  // its first file among all
+  };
+  std::vector<Held> held(folders.size());
+  std::vector<ListConversion::File> files;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    RunFolder& one = folders[i];
+    Held& own = held[i];
+    own.before.BeginFile({});
+    own.lock = TakeFolder(*one.folder, own.before);
+    own.first = files.size();
+    if (!own.lock) {
+      one.outcome = ConversionOutcome::Busy;
+      continue;
+    }
+    if (one.list->Count() > 0 && !PrepareSubFolder(*one.folder, options, own.made, own.before)) {
+      one.outcome = ConversionOutcome::Failed;
+      continue;
+    }
+    for (std::size_t index = 0; index < one.list->Count(); ++index) {
+      files.push_back({one.folder, one.list->Text(index), false});
+    }
+  }
+  ConvertSession session(options.sync);
+  session.LeaveFolderSyncsTo(options.folderSyncs);
+  RunCounts ownCounts;
+  ListConversion conversion(std::move(files), options.mode, ToConvertOptions(options), session, options.jobs,
+                            options.convertedAhead);
+  bool cancelled = false;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    RunFolder& one = folders[i];
+    Held& own = held[i];
+    if (cancelled) {
+      one.outcome = ConversionOutcome::Cancelled;
+      DropUnusedSubFolder(*one.folder, options, own.made);
+      continue;
+    }
+    enter(i);
+    own.before.PassOn(sink);
+    if (one.outcome != ConversionOutcome::Converted) continue;
+    bool failed = false;
+    const std::size_t total = one.list->Count();
+    for (std::size_t index = 0; index < total; ++index) {
+      const std::string name = one.list->Text(index);
+      if (!sink.ContinueRun(index, total, name)) {
+        cancelled = true;
+        break;
+      }
+      ++ownCounts.lookedAt;
+      sink.BeginFile(name);
+      if (conversion.Take(own.first + index, sink) != ConvertResult::Converted) failed = true;
+    }
+    if (cancelled) conversion.Stop();
+    if (!session.Finish(sink)) failed = true;
+    DropUnusedSubFolder(*one.folder, options, own.made);
+    if (cancelled) {
+      one.outcome = ConversionOutcome::Cancelled;
+    } else if (total == 0) {
+      Tell(sink, MessageId::NoFiles);
+      one.outcome = ConversionOutcome::NoFiles;
+    } else if (failed) {
+      one.outcome = ConversionOutcome::Failed;
+    } else {
+      Tell(sink, lower ? MessageId::AllConvertedLower : MessageId::AllConvertedUpper);
+    }
+  }
+  conversion.Stop();
+  if (counts != nullptr) {
+    counts->lookedAt += ownCounts.lookedAt;
+    counts->changed += session.changedFiles;
+  }
+}
+
 }  // namespace zormin

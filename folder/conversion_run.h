@@ -68,6 +68,24 @@ enum class ConversionOutcome {
 ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOptions& options, FileList& list,
                                   MessageSink& sink, RunCounts* counts = nullptr);
 
+// A folder of a run over several folders (ConvertFolders).
+struct RunFolder {
+  const OpenFolder* folder = nullptr;  // open, and held by the caller until ConvertFolders returns
+  FileList* list = nullptr;
+  ConversionOutcome outcome = ConversionOutcome::Converted;  // as StartConversion would have returned
+};
+
+// StartConversion of every file of each folder (an all-files run), the
+// folders one after the other, as one run: the files of all the folders are
+// converted side by side, where each folder's own run would wait for its
+// last file before the next folder's first. What `sink` is told, and each
+// folder's outcome, are what StartConversion over each folder in turn would
+// give, `enter(index)` being called before each folder's turn. Each folder
+// is held (OpenFolder::Lock) from the start of the call to its end. A run
+// over files of type "*.*" must have been confirmed: no question is asked.
+void ConvertFolders(std::vector<RunFolder>& folders, const ConversionOptions& options, MessageSink& sink,
+                    const std::function<void(std::size_t index)>& enter, RunCounts* counts = nullptr);
+
 // Files of a list converted side by side on a few threads (their data synced
 // there too), each handed over (its messages told, its new content renamed
 // over the file) only in its turn, on the calling thread: the messages come

@@ -3,6 +3,8 @@
 #include "folder/conversion_run.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -407,6 +409,70 @@ TEST_F(ListOrderTest, AStrangersTemporaryFileThatComesAndGoesMixesNothing) {
   }
   EXPECT_EQ(results[1].log, results[0].log);
   EXPECT_EQ(results[1].contents, results[0].contents);
+}
+
+// Folders converted as one run, their files side by side, tell each
+// folder's messages in its turn, as the runs of each folder one after the
+// other tell them, and end as those end: a folder another run holds, a file
+// that is refused, a folder with no files among them.
+TEST_F(ListOrderTest, FoldersConvertedTogetherTellWhatTheirOwnRunsTell) {
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+  ConversionOptions options = Options(true);
+  options.jobs = 4;
+  const auto make = [&] {
+    for (const std::string& name : names) {
+      fs::remove_all(dir() / name);
+      fs::create_directory(dir() / name);
+    }
+    for (int i = 0; i < 40; ++i) Write("a/" + Name(i));
+    Write("b/held.htm");
+    Write("c/first.htm");
+    fs::create_symlink("first.htm", dir() / "c" / "link.htm");
+    Write("c/last.htm");
+    Write("e/only.htm");
+  };
+  struct Result {
+    std::vector<std::string> log;
+    std::vector<ConversionOutcome> outcomes;
+  };
+  const auto run = [&](bool together) {
+    make();
+    std::vector<OpenFolder> folders;
+    std::vector<VectorFileList> lists(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      folders.push_back(OpenFolder::Open(dir() / names[i]));
+      RefreshFileList(lists[i], folders[i], options.fileType);
+    }
+    const int other = open((dir() / "b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    LogSink sink;
+    Result result;
+    if (together) {
+      std::vector<RunFolder> run;
+      for (std::size_t i = 0; i < names.size(); ++i) run.push_back({&folders[i], &lists[i]});
+      ConvertFolders(run, options, sink, [&](std::size_t i) { sink.log.push_back("enter " + names[i]); });
+      for (const RunFolder& one : run) result.outcomes.push_back(one.outcome);
+    } else {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        sink.log.push_back("enter " + names[i]);
+        result.outcomes.push_back(StartConversion(folders[i], options, lists[i], sink));
+      }
+    }
+    close(other);
+    result.log = std::move(sink.log);
+    return result;
+  };
+  const Result each = run(false);
+  const Result together = run(true);
+  EXPECT_EQ(together.log, each.log);
+  EXPECT_EQ(together.outcomes, each.outcomes);
+  EXPECT_EQ(together.outcomes,
+            (std::vector{ConversionOutcome::Converted, ConversionOutcome::Busy, ConversionOutcome::Failed,
+                         ConversionOutcome::NoFiles, ConversionOutcome::Converted}));
+  EXPECT_EQ(Read("a/" + Name(39)), kLowerText);
+  EXPECT_EQ(Read("b/held.htm"), kUpperText);
+  EXPECT_EQ(Read("c/last.htm"), kLowerText);
+  EXPECT_EQ(Read("e/only.htm"), kLowerText);
 }
 
 }  // namespace
