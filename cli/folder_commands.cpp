@@ -418,27 +418,59 @@ int PreviewRun(const FolderArgs& args, WorkFolders& folders, ConsoleSink& sink) 
   PreviewPrinter printer(args.preview, sink);
   TreeSink tree(sink, folders.Total());
   std::size_t total = 0;
-  // The files of each folder looked at side by side, told of in order.
-  folders.ForEach([&](FolderWork& one) {
-    const std::vector<std::string> names = Targets(args, one);
-    total += names.size();
+  // The files of a few folders at a time are looked at side by side, and
+  // told of in order; each folder is held by a descriptor of its own
+  // meanwhile (`own`), or else looked at before the walk moves on.
+  struct Waiting {
+    std::string relative;
+    OpenFolder own;
+    const OpenFolder* walked = nullptr;  // the walk's, while `own` is not open
+    std::vector<std::string> names;
+    const OpenFolder* folder() const { return own.IsOpen() ? &own : walked; }
+  };
+  std::vector<Waiting> batch;
+  std::size_t batchFiles = 0;
+  const std::size_t batchFolders = BatchFolders();
+  const auto lookAtBatch = [&] {
     std::vector<ListPreview::File> files;
-    for (const std::string& name : names) files.push_back({one.folder, name});
-    ListPreview previews(std::move(files), *args.mode, options, args.preview.diff, args.jobs);
-    tree.Enter(one.relative, names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (args.all) tree.ContinueRun(i, names.size(), names[i]);
-      tree.BeginFile(names[i]);
-      FilePreview found;
-      if (previews.Take(i, tree, found) != ConvertResult::Converted) {
-        printer.Failed();
-        continue;
-      }
-      const std::string copy = args.subFolder ? one.relative + *args.subFolder + "/" + names[i] : std::string();
-      printer.File(one.relative + names[i], found, copy);
+    for (const Waiting& waiting : batch) {
+      for (const std::string& name : waiting.names) files.push_back({waiting.folder(), name});
     }
+    ListPreview previews(std::move(files), *args.mode, options, args.preview.diff, args.jobs);
+    std::size_t next = 0;
+    for (const Waiting& waiting : batch) {
+      const std::vector<std::string>& names = waiting.names;
+      tree.Enter(waiting.relative, names.size());
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (args.all) tree.ContinueRun(i, names.size(), names[i]);
+        tree.BeginFile(names[i]);
+        FilePreview found;
+        if (previews.Take(next++, tree, found) != ConvertResult::Converted) {
+          printer.Failed();
+          continue;
+        }
+        const std::string copy = args.subFolder ? waiting.relative + *args.subFolder + "/" + names[i] : std::string();
+        printer.File(waiting.relative + names[i], found, copy);
+      }
+    }
+    batch.clear();
+    batchFiles = 0;
+  };
+  folders.ForEach([&](FolderWork& one) {
+    Waiting waiting{one.relative, one.folder->Duplicate(), nullptr, Targets(args, one)};
+    total += waiting.names.size();
+    if (!waiting.own.IsOpen() && !batch.empty()) {
+      // The descriptors the batch holds may be what is missing.
+      lookAtBatch();
+      waiting.own = one.folder->Duplicate();
+    }
+    waiting.walked = one.folder;
+    batchFiles += waiting.names.size();
+    batch.push_back(std::move(waiting));
+    if (!batch.back().own.IsOpen() || batch.size() >= batchFolders || batchFiles >= kBatchFiles) lookAtBatch();
     return true;
   });
+  if (!batch.empty()) lookAtBatch();
   sink.EndRun();
   bool failed = folders.failed();
   if (total == 0) {
