@@ -189,7 +189,7 @@ int PrintUsage(std::string_view command) {
 int PrintOut(std::string_view text) {
   if (WriteFull(STDOUT_FILENO, text.data(), text.size())) return kExitOk;
   const std::error_code error(errno, std::generic_category());
-  std::cerr << "zormin-cli: " << _("cannot write to standard output") << " (" << error.message() << ")\n";
+  Say({}, _("cannot write to standard output"), error.message());
   return kExitFailed;
 }
 
@@ -299,7 +299,7 @@ std::string OneLine(std::string text) {
 
 // Reads y or n from the terminal: No unless a yes.
 MessageAnswer AskTheTerminal(const std::string& question) {
-  std::cerr << "zormin-cli: " << question << " [y/N] " << std::flush;
+  std::cerr << MessageLine({}, question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return MessageAnswer::No;
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES") ? MessageAnswer::Yes
@@ -313,10 +313,7 @@ MessageAnswer AskTheTerminal(const std::string& question) {
 void ConsoleSink::Notice(const Message& message) {
   if (m_quiet) return;
   m_progress.Clear();
-  std::cerr << "zormin-cli: " << (m_subject.empty() ? std::string() : m_subject + ": ")
-            << OneLine(LocalText(message, ShowName))
-            << '\n'
-            << std::flush;
+  Say(m_subject, OneLine(LocalText(message, ShowName)));
 }
 
 MessageAnswer ConsoleSink::ShowMessage(const Message& message, MessageButtons buttons, MessageIcon /*icon*/) {
@@ -339,13 +336,7 @@ MessageAnswer ConsoleSink::ShowMessage(const Message& message, MessageButtons bu
   } else {
     what = OneLine(LocalText(message, ShowName));
   }
-  if (!what.empty()) {
-    std::string line = "zormin-cli: ";
-    if (!name.empty()) line.append(name).append(": ");
-    line.append(what);
-    if (!m_cause.empty()) line.append(" (").append(m_cause).append(")");
-    std::cerr << line << '\n' << std::flush;
-  }
+  if (!what.empty()) Say(name, what, m_cause);
   m_cause.clear();
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   if (m_onYes) return *m_onYes;  // --yes has answered already
@@ -353,12 +344,11 @@ MessageAnswer ConsoleSink::ShowMessage(const Message& message, MessageButtons bu
   // No one to ask: the answer is No. That stops a run over every file of
   // type "*.*", which is then said; after a failed rename the work goes on.
   if (id == MessageId::ConfirmAllFiles) {
-    std::cerr << "zormin-cli: "
-              << (m_listed ? FillIn(_("%s: type \"%s\" converts every file: give --yes if they are all HTML files"),
-                                    {m_listed->folder, m_listed->fileType})
-                           : std::string(_("give --yes if they are all HTML files")))
-              << " (" << _("no terminal to ask") << ")\n"
-              << std::flush;
+    Say({},
+        m_listed ? FillIn(_("%s: type \"%s\" converts every file: give --yes if they are all HTML files"),
+                          {m_listed->folder, m_listed->fileType})
+                 : std::string(_("give --yes if they are all HTML files")),
+        _("no terminal to ask"));
   }
   return MessageAnswer::No;
 }
@@ -375,7 +365,8 @@ void ConsoleSink::NameTheList(std::string_view fileType, std::string_view folder
 }
 
 int UsageError(std::string_view message) {
-  std::cerr << "zormin-cli: " << message << '\n' << _("Try 'zormin-cli --help'.") << '\n';
+  const std::string text = MessageLine({}, message) + '\n' + _("Try 'zormin-cli --help'.") + '\n';
+  (void)WriteFull(STDERR_FILENO, text.data(), text.size());
   return kExitUsage;
 }
 
@@ -416,8 +407,7 @@ bool MakeSubFolder(const OpenFolder& folder, const std::string& name, bool& made
   }
   const std::error_code error(errno, std::generic_category());
   sink.EndRun();  // no progress line under the message
-  std::cerr << "zormin-cli: " << ShowName((folder.path() / name).native()) << ": " << _("cannot make the folder")
-            << " (" << error.message() << ")\n";
+  Say(ShowName((folder.path() / name).native()), _("cannot make the folder"), error.message());
   return false;
 }
 

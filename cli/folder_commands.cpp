@@ -156,11 +156,10 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
 
 // "zormin-cli: FOLDER: WHAT (REASON)", or "zormin-cli: FOLDER: REASON"
 void ReportFolder(const std::string& folder, std::string_view what, const std::error_code& error) {
-  std::cerr << "zormin-cli: " << ShowName(folder) << ": ";
   if (what.empty()) {
-    std::cerr << error.message() << '\n';
+    Say(ShowName(folder), error.message());
   } else {
-    std::cerr << what << " (" << error.message() << ")\n";
+    Say(ShowName(folder), what, error.message());
   }
 }
 
@@ -189,10 +188,9 @@ bool MakeList(const FolderArgs& args, const OpenFolder& folder, VectorFileList& 
   struct stat st {};
   if (!IsBareName(*args.file) || ::fstatat(folder.fd(), args.file->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     const std::error_code error(IsBareName(*args.file) ? errno : ENOENT, std::generic_category());
-    std::cerr << "zormin-cli: " << ShowName(path.native()) << ": " << error.message() << '\n';
+    Say(ShowName(path.native()), error.message());
   } else {
-    std::cerr << "zormin-cli: " << ShowName(path.native()) << ": "
-              << FillIn(_("not a listed file (type \"%s\")"), {args.fileType}) << '\n';
+    Say(ShowName(path.native()), FillIn(_("not a listed file (type \"%s\")"), {args.fileType}));
   }
   return false;
 }
@@ -380,7 +378,7 @@ void TellRenamed(const FolderArgs& args) {
   const bool lower = *args.mode == CaseMode::Lower;
   const char* what = args.all ? (lower ? _("all file names are now lower case") : _("all file names are now upper case"))
                               : (lower ? _("the file name is now lower case") : _("the file name is now upper case"));
-  std::cerr << "zormin-cli: " << what << '\n';
+  Say({}, what);
 }
 
 }  // namespace
@@ -401,8 +399,7 @@ int RunList(Args args) {
     }
   }
   if (!WriteFull(STDOUT_FILENO, out.data(), out.size())) {
-    std::cerr << "zormin-cli: " << _("cannot write the list") << " ("
-              << std::error_code(errno, std::generic_category()).message() << ")\n";
+    Say({}, _("cannot write the list"), std::error_code(errno, std::generic_category()).message());
     return kExitFailed;
   }
   if (ReportCutShort(parsed, work)) failed = true;
@@ -411,7 +408,7 @@ int RunList(Args args) {
   if (out.empty() && !failed && ::isatty(STDERR_FILENO) != 0) {
     std::string shown = ShowName(*parsed.folder);
     if (!shown.ends_with('/')) shown.push_back('/');
-    std::cerr << "zormin-cli: " << FillIn(_("no %s files in %s (use --type)"), {parsed.fileType, shown}) << '\n';
+    Say({}, FillIn(_("no %s files in %s (use --type)"), {parsed.fileType, shown}));
   }
   return failed ? kExitFailed : kExitOk;
 }

@@ -37,4 +37,12 @@ void BindMessages(const char* localeDir);
 std::string LocalText(const Message& message, std::string (*showName)(std::string_view) = nullptr);
 inline std::string LocalText(MessageId id) { return LocalText(Message{id, {}}); }
 
+// A message of the command line as one line, without its line feed:
+// "zormin-cli: NAME: WHAT (REASON)", each part that is empty left out with
+// its punctuation.
+std::string MessageLine(std::string_view name, std::string_view what, std::string_view reason = {});
+// Writes MessageLine(name, what, reason) and a line feed to standard error,
+// in one write.
+void Say(std::string_view name, std::string_view what, std::string_view reason = {});
+
 }  // namespace zormin::cli

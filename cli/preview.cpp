@@ -59,7 +59,7 @@ void PreviewPrinter::Out(std::string_view text) {
   if (!WriteFull(STDOUT_FILENO, text.data(), text.size())) {
     const std::error_code error(errno, std::generic_category());
     if (!m_outFailed) {
-      std::cerr << "zormin-cli: " << _("cannot write to standard output") << " (" << error.message() << ")\n";
+      Say({}, _("cannot write to standard output"), error.message());
     }
     m_outFailed = true;
     m_failed = true;
@@ -112,7 +112,7 @@ void PrintStats(StatsKind kind, const RunCounts& counts, ConsoleSink& sink) {
       break;
   }
   sink.EndRun();
-  std::cerr << "zormin-cli: " << line << '\n' << std::flush;
+  Say({}, line);
 }
 
 MessageAnswer TreeSink::ShowMessage(const Message& message, MessageButtons buttons, MessageIcon icon) {
