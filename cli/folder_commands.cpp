@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/command_table.h"
 #include "cli/preview.h"
 #include "core/file_io.h"
 #include "core/open_folder.h"
@@ -27,113 +28,19 @@ namespace zormin::cli {
 
 namespace {
 
-// What the three commands share: FOLDER, the file type and the target.
-struct FolderArgs {
-  std::optional<std::string> folder;
-  std::string fileType{kDefaultFileType};
-  std::optional<CaseMode> mode;
-  bool all = false;
-  std::optional<std::string> file;
-  std::optional<std::string> subFolder;
-  Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::Keep;
-  bool yes = false;
-  bool force = false;
-  bool quiet = false;
-  bool null = false;
-  bool sync = true;
-  unsigned jobs = 0;  // 0: one a processor
-  bool recursive = false;
-  PreviewChoice preview;
-};
+// What the three commands share: FOLDER, the file type and the target, as
+// their option tables read them (cli/command_table.cpp).
+using FolderArgs = CommandArgs;
 
-// Which options a command takes besides --type.
-struct Accepts {
-  bool target = false;     // --upper/--lower, --all/--file, --yes, --quiet
-  bool subFolder = false;  // --subfolder, --encoding, --line-ends, --force
-  bool names = false;      // --null
-  bool checkAndDiff = false;  // --check, --diff, --color
-  bool dryRun = false;     // --dry-run, --stats
-};
-
-// A pattern without a wildcard that names a file here was most likely
-// written unquoted, and the shell put the names it matched in its place.
-bool LooksExpandedByTheShell(const std::string& pattern) {
-  struct stat st {};
-  return pattern.find_first_of("*?") == std::string::npos && ::lstat(pattern.c_str(), &st) == 0;
-}
-
-// Reads the words of a command; false after a usage message.
-bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& out) {
-  bool optionsEnded = false;
-  while (!args.Done()) {
-    const std::string word = args.Take();
-    std::string value;
-    bool taken = false;
-    if (optionsEnded || !word.starts_with("-") || word == "-") {
-      if (out.folder) {
-        UsageError(FillIn(_("%s takes one FOLDER"), {command}));
-        return false;
-      }
-      out.folder = word;
-    } else if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "--recursive" || word == "-r") {
-      out.recursive = true;
-    } else if (accepts.dryRun && !TakePreviewOption(word, accepts.checkAndDiff, true, out.preview, taken)) {
-      return false;
-    } else if (taken) {
-      continue;
-    } else if (IsOption(word, "--type")) {
-      if (!TakeValue(args, word, "--type", out.fileType)) return false;
-      if (LooksExpandedByTheShell(out.fileType)) {
-        UsageError(FillIn(_("--type '%s' is a file: the shell put names in place of the pattern; quote it, as in "
-                            "--type '*.htm'"),
-                          {ShowName(out.fileType)}));
-        return false;
-      }
-    } else if (accepts.target && (word == "--upper" || word == "--lower")) {
-      const CaseMode wanted = word == "--upper" ? CaseMode::Upper : CaseMode::Lower;
-      if (out.mode && *out.mode != wanted) {
-        UsageError(_("--upper and --lower exclude each other"));
-        return false;
-      }
-      out.mode = wanted;
-    } else if (accepts.target && word == "--all") {
-      out.all = true;
-    } else if (accepts.target && IsOption(word, "--file")) {
-      if (!TakeValue(args, word, "--file", value)) return false;
-      out.file = value;
-    } else if (accepts.target && word == "--yes") {
-      out.yes = true;
-    } else if (accepts.target && (word == "--quiet" || word == "-q")) {
-      out.quiet = true;
-    } else if (accepts.names && (word == "--null" || word == "-0")) {
-      out.null = true;
-    } else if (accepts.subFolder && IsOption(word, "--subfolder")) {
-      if (!TakeSubFolder(args, word, value)) return false;
-      out.subFolder = value;
-    } else if (accepts.subFolder && word == "--force") {
-      out.force = true;
-    } else if (accepts.subFolder && word == "--no-sync") {
-      out.sync = false;
-    } else if (accepts.subFolder && IsOption(word, "--jobs")) {
-      if (!TakeJobs(args, word, out.jobs)) return false;
-    } else if (accepts.subFolder && IsOption(word, "--line-ends")) {
-      if (!TakeLineEnds(args, word, out.lineEnds)) return false;
-    } else if (accepts.subFolder && IsOption(word, "--encoding")) {
-      if (!TakeEncoding(args, word, out.encoding)) return false;
-    } else {
-      UsageError(FillIn(_("unknown option '%s' for %s"), {word, command}));
-      return false;
-    }
-  }
+// What the words of a command ask for together; false after a usage message.
+// `target`: the command works on --all or --file (run, names).
+bool CheckWords(const FolderArgs& out, std::string_view command, bool target) {
   // An empty word (an unset variable in "$dir") names no folder either.
   if (!out.folder || out.folder->empty()) {
     UsageError(FillIn(_("%s needs a FOLDER"), {command}));
     return false;
   }
-  if (accepts.target) {
+  if (target) {
     if (!out.mode) {
       UsageError(FillIn(_("%s needs --upper or --lower"), {command}));
       return false;
@@ -383,9 +290,8 @@ void TellRenamed(const FolderArgs& args) {
 
 }  // namespace
 
-int RunList(Args args) {
-  FolderArgs parsed;
-  if (!Parse(args, "list", Accepts{.names = true}, parsed)) return kExitUsage;
+int RunList(const CommandArgs& parsed) {
+  if (!CheckWords(parsed, "list", false)) return kExitUsage;
   std::vector<FolderWork> work;
   bool failed = false;
   if (!GatherWork(parsed, {}, work, failed)) return kExitFailed;
@@ -413,11 +319,8 @@ int RunList(Args args) {
   return failed ? kExitFailed : kExitOk;
 }
 
-int RunRun(Args args) {
-  FolderArgs parsed;
-  if (!Parse(args, "run", Accepts{.target = true, .subFolder = true, .checkAndDiff = true, .dryRun = true}, parsed)) {
-    return kExitUsage;
-  }
+int RunRun(const CommandArgs& parsed) {
+  if (!CheckWords(parsed, "run", true)) return kExitUsage;
   std::vector<FolderWork> work;
   bool failed = false;
   // The copies' folder of each level is no folder of the user's to convert.
@@ -492,9 +395,8 @@ int RunRun(Args args) {
   return failed ? kExitFailed : kExitOk;
 }
 
-int RunNames(Args args) {
-  FolderArgs parsed;
-  if (!Parse(args, "names", Accepts{.target = true, .dryRun = true}, parsed)) return kExitUsage;
+int RunNames(const CommandArgs& parsed) {
+  if (!CheckWords(parsed, "names", true)) return kExitUsage;
   std::vector<FolderWork> work;
   bool failed = false;
   if (!GatherWork(parsed, {}, work, failed)) return kExitFailed;

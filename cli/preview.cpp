@@ -11,35 +11,6 @@
 
 namespace zormin::cli {
 
-bool TakePreviewOption(const std::string& word, bool checkAndDiff, bool dryRun, PreviewChoice& choice, bool& taken) {
-  taken = true;
-  if (word == "--stats") {
-    choice.stats = true;
-  } else if (checkAndDiff && word == "--check") {
-    choice.check = true;
-  } else if (checkAndDiff && word == "--diff") {
-    choice.diff = true;
-  } else if (checkAndDiff && IsOption(word, "--color")) {
-    // --color alone is --color=always, as git takes it.
-    const std::string value = word.size() > 7 ? word.substr(8) : std::string("always");
-    if (value == "auto") {
-      choice.color = ColorWhen::Auto;
-    } else if (value == "always") {
-      choice.color = ColorWhen::Always;
-    } else if (value == "never") {
-      choice.color = ColorWhen::Never;
-    } else {
-      UsageError(FillIn(_("unknown --color '%s' (auto, always, never)"), {value}));
-      return false;
-    }
-  } else if (dryRun && (word == "--dry-run" || word == "-n")) {
-    choice.dryRun = true;
-  } else {
-    taken = false;
-  }
-  return true;
-}
-
 bool CheckPreviewChoice(const PreviewChoice& choice) {
   if (choice.dryRun && (choice.check || choice.diff)) {
     UsageError(_("--dry-run excludes --check and --diff"));

@@ -30,10 +30,6 @@ struct PreviewChoice {
   bool PrintsStats(bool quiet) const { return stats || (check && !quiet); }
 };
 
-// Reads --stats, and where the command takes them --check, --diff and
-// --color[=WHEN] (`checkAndDiff`) and --dry-run, -n (`dryRun`). `taken`: the
-// word was one of them. false after a usage message.
-bool TakePreviewOption(const std::string& word, bool checkAndDiff, bool dryRun, PreviewChoice& choice, bool& taken);
 // The options that exclude each other; false after a usage message.
 bool CheckPreviewChoice(const PreviewChoice& choice);
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cli/cli.h"
+#include "cli/command_table.h"
 #include "cli/preview.h"
 #include "convert/convert_file.h"
 #include "convert/text_convert.h"
@@ -40,56 +41,19 @@ StreamStatus CopyText(int in, int out, std::string_view head) {
 
 }  // namespace
 
-int RunTags(Args args) {
-  std::optional<CaseMode> mode;
-  std::optional<std::string> subFolder;
-  Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::Keep;
-  bool force = false;
-  bool quiet = false;
-  bool followLinks = false;
-  bool sync = true;
-  unsigned jobs = 0;  // 0: one a processor
-  std::vector<std::string> files;
-  bool optionsEnded = false;
-  PreviewChoice preview;
-  while (!args.Done()) {
-    const std::string word = args.Take();
-    bool taken = false;
-    if (optionsEnded || word == "-" || !word.starts_with("-")) {
-      files.push_back(word);
-    } else if (!TakePreviewOption(word, true, false, preview, taken)) {
-      return kExitUsage;
-    } else if (taken) {
-      continue;
-    } else if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "--upper" || word == "--lower") {
-      const CaseMode wanted = word == "--upper" ? CaseMode::Upper : CaseMode::Lower;
-      if (mode && *mode != wanted) return UsageError(_("--upper and --lower exclude each other"));
-      mode = wanted;
-    } else if (IsOption(word, "--subfolder")) {
-      std::string value;
-      if (!TakeSubFolder(args, word, value)) return kExitUsage;
-      subFolder = value;
-    } else if (word == "--force") {
-      force = true;
-    } else if (word == "--quiet" || word == "-q") {
-      quiet = true;
-    } else if (word == "--follow-symlinks") {
-      followLinks = true;
-    } else if (word == "--no-sync") {
-      sync = false;
-    } else if (IsOption(word, "--jobs")) {
-      if (!TakeJobs(args, word, jobs)) return kExitUsage;
-    } else if (IsOption(word, "--line-ends")) {
-      if (!TakeLineEnds(args, word, lineEnds)) return kExitUsage;
-    } else if (IsOption(word, "--encoding")) {
-      if (!TakeEncoding(args, word, encoding)) return kExitUsage;
-    } else {
-      return UsageError(FillIn(_("unknown option '%s' for %s"), {word, "tags"}));
-    }
-  }
+int RunTags(const CommandArgs& args) {
+  const std::optional<CaseMode>& mode = args.mode;
+  const std::optional<std::string>& subFolder = args.subFolder;
+  const Encoding encoding = args.encoding;
+  const LineEnds lineEnds = args.lineEnds;
+  const bool force = args.force;
+  const bool quiet = args.quiet;
+  const bool followLinks = args.followLinks;
+  const bool sync = args.sync;
+  const unsigned jobs = args.jobs;
+  const std::vector<std::string>& files = args.files;
+  const bool optionsEnded = args.optionsEnded;
+  const PreviewChoice& preview = args.preview;
   if (!mode) return UsageError(FillIn(_("%s needs --upper or --lower"), {"tags"}));
 
   const bool filter = files.empty() || (files.size() == 1 && files.front() == "-" && !optionsEnded);
