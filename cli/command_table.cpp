@@ -139,7 +139,7 @@ constexpr Option kJobs{"--jobs", '\0', OptionValue::Required, "N",
                        N_("Convert N files side by side (default: one a processor);\n"
                           "1 converts one file after the other. Messages come in the\n"
                           "order of the files either way."),
-                       SetJobs};
+                       SetJobs, ValueCompletion::Number};
 constexpr Option kColor{"--color", '\0', OptionValue::Optional, "WHEN",
                         N_("Colour the diff: auto (default, on a terminal), always,\n"
                            "never."),

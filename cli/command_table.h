@@ -48,7 +48,7 @@ enum class OptionValue {
 };
 
 // What the shell offers for an option's value.
-enum class ValueCompletion { Nothing, Encoding, LineEnds, Color, FileType, Folder, File };
+enum class ValueCompletion { Nothing, Number, Encoding, LineEnds, Color, FileType, Folder, File };
 
 struct Option {
   std::string_view name;       // "--type"
