@@ -13,7 +13,6 @@
 
 #include "core/file_io.h"
 #include "convert/text_bytes.h"
-#include "core/folder_name.h"
 #include "core/open_folder.h"
 #include "core/message_texts.h"
 #include "core/texts.h"

@@ -11,8 +11,6 @@
 
 #include "cli/messages.h"
 #include "cli/progress_line.h"
-#include "convert/charset.h"
-#include "convert/text_convert.h"
 #include "core/case_mode.h"
 #include "core/message.h"
 #include "core/open_folder.h"

@@ -14,6 +14,9 @@
 
 #include "cli/cli.h"
 #include "cli/preview.h"
+#include "convert/charset.h"
+#include "convert/text_convert.h"
+#include "core/case_mode.h"
 #include "core/texts.h"
 
 namespace zormin::cli {

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <set>
-#include <iostream>
 #include <optional>
 #include <string>
 
