@@ -332,7 +332,8 @@ bool OptionHeading(std::string_view marker, std::string& out, std::set<std::stri
       return false;
     }
     if ((option->value != OptionValue::None) != !value.empty()) {
-      error = "the page gives " + name + (value.empty() ? " no value, but it takes one" : " a value, but it takes none");
+      error = "the page gives " + name +
+              (value.empty() ? " no value, but it takes one" : " a value, but it takes none");
       return false;
     }
     if (option->shortName != '\0') spellings.push_back(std::string("-") + option->shortName);
@@ -390,7 +391,8 @@ std::string CompletionScript() {
     for (const Option* option : valued) {
       if (option->completes == kind) names.emplace_back(option->name);
     }
-    values.append("        ").append(Join(names, " | ")).append(")\n").append(ValueArm(kind)).append("            ;;\n");
+    values.append("        ").append(Join(names, " | ")).append(")\n");
+    values.append(ValueArm(kind)).append("            ;;\n");
   }
 
   // Each command's options, long names only; a value that is given only

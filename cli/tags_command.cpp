@@ -330,7 +330,8 @@ int ConvertFiles(const CommandArgs& args, TagsInputs& inputs, ConsoleSink& sink,
   conversion.Stop();
   if (!session.Finish(sink)) status = kExitFailed;
   for (const std::size_t index : absentSubFolders) {
-    ::unlinkat(inputs.folders[index].folder.fd(), args.subFolder->c_str(), AT_REMOVEDIR);  // fails while it holds a copy
+    // Fails while it holds a copy.
+    ::unlinkat(inputs.folders[index].folder.fd(), args.subFolder->c_str(), AT_REMOVEDIR);
   }
   sink.EndRun();
   // Every FILE counts as looked at, those refused or named by nothing too.
