@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/desktop.h"
-#include "core/case_mode.h"
+#include "text/case_mode.h"
 #include "app/window_messages.h"
-#include "folder/file_list.h"
+#include "work/file_list.h"
 #include "settings/settings_file.h"
 
 namespace zormin {

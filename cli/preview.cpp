@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <iostream>
 
-#include "core/file_io.h"
-#include "core/message_texts.h"
-#include "core/texts.h"
+#include "files/file_io.h"
+#include "messages/message_texts.h"
+#include "files/folder_name.h"
 
 namespace zormin::cli {
 

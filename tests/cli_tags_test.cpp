@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
-#include "convert/convert_file.h"
+#include "files/convert_file.h"
 #include "cli_text.h"
 #include "test_util.h"
 

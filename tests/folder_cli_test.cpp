@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/texts.h"
-#include "folder/name_case.h"
+#include "files/folder_name.h"
+#include "work/name_case.h"
 #include "cli_text.h"
 #include "test_util.h"
 

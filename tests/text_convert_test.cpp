@@ -1,7 +1,8 @@
 // Whole texts: chunks, script blocks, line ends, encodings, and a randomized
 // comparison with a plain model of the rules.
 
-#include "convert/text_convert.h"
+#include "text/text_convert.h"
+#include "files/text_stream.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/charset.h"
+#include "text/charset.h"
 #include "test_util.h"
 
 namespace zormin {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/unified_diff.h"
+#include "text/unified_diff.h"
 #include "test_util.h"
 
 namespace zormin {
