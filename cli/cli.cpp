@@ -11,11 +11,11 @@
 #include <string>
 
 #include "files/file_io.h"
-#include "text/text_bytes.h"
+#include "files/folder_name.h"
 #include "files/folder_name.h"
 #include "files/open_folder.h"
 #include "messages/message_texts.h"
-#include "files/folder_name.h"
+#include "text/text_bytes.h"
 
 namespace zormin::cli {
 

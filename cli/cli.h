@@ -11,11 +11,11 @@
 
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "files/open_folder.h"
+#include "messages/message.h"
+#include "text/case_mode.h"
 #include "text/charset.h"
 #include "text/text_convert.h"
-#include "text/case_mode.h"
-#include "messages/message.h"
-#include "files/open_folder.h"
 
 namespace zormin::cli {
 

@@ -15,12 +15,12 @@
 #include "cli/cli.h"
 #include "cli/preview.h"
 #include "files/file_io.h"
+#include "files/folder_name.h"
+#include "files/folder_tree.h"
 #include "files/open_folder.h"
 #include "messages/message_texts.h"
-#include "files/folder_name.h"
 #include "work/conversion_run.h"
 #include "work/file_list.h"
-#include "files/folder_tree.h"
 #include "work/name_case.h"
 
 namespace zormin::cli {

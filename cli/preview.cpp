@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "files/file_io.h"
-#include "messages/message_texts.h"
 #include "files/folder_name.h"
+#include "messages/message_texts.h"
 
 namespace zormin::cli {
 

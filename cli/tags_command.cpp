@@ -16,10 +16,10 @@
 #include "cli/cli.h"
 #include "cli/preview.h"
 #include "files/convert_file.h"
-#include "files/text_stream.h"
-#include "text/xhtml_check.h"
 #include "files/file_io.h"
 #include "files/open_folder.h"
+#include "files/text_stream.h"
+#include "text/xhtml_check.h"
 #include "work/conversion_run.h"
 
 namespace zormin::cli {

@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "text/binary_check.h"
-#include "files/text_stream.h"
-#include "text/xhtml_check.h"
 #include "files/file_io.h"
+#include "files/text_stream.h"
+#include "text/binary_check.h"
+#include "text/xhtml_check.h"
 
 namespace zormin {
 

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "text/charset.h"
-#include "text/text_convert.h"
-#include "text/case_mode.h"
-#include "messages/message.h"
-#include "files/open_folder.h"
 #include "files/file_io.h"
 #include "files/folder_name.h"
+#include "files/open_folder.h"
+#include "messages/message.h"
+#include "text/case_mode.h"
+#include "text/charset.h"
+#include "text/text_convert.h"
 
 namespace zormin {
 

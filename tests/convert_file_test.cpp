@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_io.h"
 #include "cli_text.h"
+#include "files/file_io.h"
 #include "test_util.h"
 
 namespace zormin {

@@ -20,11 +20,11 @@
 
 #include "cli_text.h"
 #include "files/file_io.h"
-#include "files/open_folder.h"
 #include "files/folder_name.h"
+#include "files/open_folder.h"
+#include "test_util.h"
 #include "work/conversion_run.h"
 #include "work/name_case.h"
-#include "test_util.h"
 
 namespace zormin {
 namespace {

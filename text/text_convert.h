@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <span>
 
+#include "text/case_mode.h"
 #include "text/charset.h"
 #include "text/tag_scan.h"
-#include "text/case_mode.h"
 
 namespace zormin {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "files/convert_file.h"
+#include "files/folder_name.h"
+#include "messages/deferred_sink.h"
+#include "messages/message.h"
+#include "text/case_mode.h"
 #include "text/charset.h"
 #include "text/text_convert.h"
-#include "files/convert_file.h"
-#include "text/case_mode.h"
-#include "messages/deferred_sink.h"
-#include "work/ordered_work.h"
-#include "messages/message.h"
 #include "work/file_list.h"
-#include "files/folder_name.h"
+#include "work/ordered_work.h"
 
 namespace zormin {
 

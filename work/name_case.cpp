@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <climits>
 
-#include "text/tag_scan.h"
 #include "files/file_io.h"
-#include "work/conversion_run.h"
+#include "text/tag_scan.h"
 #include "text/text_bytes.h"
+#include "work/conversion_run.h"
 
 namespace zormin {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "text/case_mode.h"
-#include "messages/message.h"
-#include "work/file_list.h"
 #include "files/folder_name.h"
+#include "messages/message.h"
+#include "text/case_mode.h"
+#include "work/file_list.h"
 
 namespace zormin {
 
