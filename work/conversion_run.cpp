@@ -81,7 +81,7 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
       m_mode(mode),
       m_options(options),
       m_session(session),
-      m_converting(static_cast<std::ptrdiff_t>(ConversionJobs(jobs))) {
+      m_converting(ConversionJobs(jobs)) {
   std::set<std::pair<int, std::string>> seen;
   std::set<int> ready;
   const bool apart = ConversionJobs(jobs) > 1 && m_files.size() > 1;
@@ -114,9 +114,9 @@ ListConversion::ListConversion(std::vector<File> files, CaseMode mode, const Con
         } told{convertedAhead, index};
         {
           struct Converting {
-            std::counting_semaphore<>& turn;
-            explicit Converting(std::counting_semaphore<>& t) : turn(t) { turn.acquire(); }
-            ~Converting() { turn.release(); }
+            HolderLimit& limit;
+            explicit Converting(HolderLimit& l) : limit(l) { limit.Enter(); }
+            ~Converting() { limit.Leave(); }
           } converting(m_converting);
           slot.result = PrepareFile(*file.folder, file.name, m_mode, m_options, slot.messages, m_ready, slot.prepared);
         }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <semaphore>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -110,7 +109,7 @@ class ListConversion {
   // Made before the threads start, and only read by them.
   ReadyFolders m_ready;
   // Held by each thread while it converts: no more than `jobs` at a time.
-  std::counting_semaphore<> m_converting;
+  HolderLimit m_converting;
   bool m_alone = false;  // nothing is converted ahead any more
   std::unique_ptr<OrderedWork> m_work;
 };

@@ -16,6 +16,32 @@
 
 namespace zormin {
 
+// At most `count` holders at a time; the others sleep until one leaves. (The
+// standard semaphore spins, yielding, before it sleeps: with thirty threads
+// waiting on the syncs, that spinning takes the processors the conversion
+// needs.)
+class HolderLimit {
+ public:
+  explicit HolderLimit(unsigned count) : m_free(count) {}
+  void Enter() {
+    std::unique_lock lock(m_mutex);
+    m_left.wait(lock, [this] { return m_free > 0; });
+    --m_free;
+  }
+  void Leave() {
+    {
+      const std::lock_guard lock(m_mutex);
+      ++m_free;
+    }
+    m_left.notify_one();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_left;
+  unsigned m_free;
+};
+
 class OrderedWork {
  public:
   // `work(index)` is called once for each index below `count` that is
