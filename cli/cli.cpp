@@ -11,11 +11,11 @@
 #include <iostream>
 #include <string>
 
-#include "core/file_io.h"
-#include "convert/text_bytes.h"
-#include "core/open_folder.h"
-#include "core/message_texts.h"
-#include "core/texts.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "files/open_folder.h"
+#include "messages/message_texts.h"
+#include "text/text_bytes.h"
 
 namespace zormin::cli {
 

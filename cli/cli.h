@@ -11,9 +11,9 @@
 
 #include "cli/messages.h"
 #include "cli/progress_line.h"
-#include "core/case_mode.h"
-#include "core/message.h"
-#include "core/open_folder.h"
+#include "files/open_folder.h"
+#include "messages/message.h"
+#include "text/case_mode.h"
 
 namespace zormin::cli {
 

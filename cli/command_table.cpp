@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "convert/charset.h"
-#include "core/folder_name.h"
-#include "core/message_texts.h"
+#include "files/folder_name.h"
+#include "messages/message_texts.h"
+#include "text/charset.h"
 
 namespace zormin::cli {
 

@@ -14,10 +14,10 @@
 
 #include "cli/cli.h"
 #include "cli/preview.h"
-#include "convert/charset.h"
-#include "convert/text_convert.h"
-#include "core/case_mode.h"
-#include "core/texts.h"
+#include "files/folder_name.h"
+#include "text/case_mode.h"
+#include "text/charset.h"
+#include "text/text_convert.h"
 
 namespace zormin::cli {
 

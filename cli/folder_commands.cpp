@@ -14,14 +14,14 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/preview.h"
-#include "core/file_io.h"
-#include "core/open_folder.h"
-#include "core/message_texts.h"
-#include "core/texts.h"
-#include "folder/conversion_run.h"
-#include "folder/file_list.h"
-#include "folder/folder_tree.h"
-#include "folder/name_case.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "files/folder_tree.h"
+#include "files/open_folder.h"
+#include "messages/message_texts.h"
+#include "work/conversion_run.h"
+#include "work/file_list.h"
+#include "work/name_case.h"
 
 namespace zormin::cli {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_io.h"
-#include "core/message_texts.h"
+#include "files/file_io.h"
+#include "messages/message_texts.h"
 
 namespace zormin::cli {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line's messages in the user's language, through gettext. The
 // command line speaks English, and the core's messages through their English
-// texts (core/message_texts.h), so that a Japanese locale gets exactly the
+// texts (messages/message_texts.h), so that a Japanese locale gets exactly the
 // window's texts back from the catalog.
 
 #include <libintl.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/message.h"
-#include "core/message_texts.h"
+#include "messages/message.h"
+#include "messages/message_texts.h"
 
 // Marks a text for the catalog where it is not translated at once.
 #define N_(text) text

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "core/file_io.h"
-#include "core/message_texts.h"
-#include "core/texts.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "messages/message_texts.h"
 
 namespace zormin::cli {
 

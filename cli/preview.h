@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "cli/cli.h"
-#include "convert/convert_file.h"
-#include "core/unified_diff.h"
-#include "folder/file_list.h"
+#include "files/convert_file.h"
+#include "text/unified_diff.h"
+#include "work/file_list.h"
 
 namespace zormin::cli {
 

@@ -16,12 +16,12 @@
 #include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/preview.h"
-#include "convert/convert_file.h"
-#include "convert/text_convert.h"
-#include "convert/xhtml_check.h"
-#include "core/file_io.h"
-#include "core/open_folder.h"
-#include "folder/conversion_run.h"
+#include "files/convert_file.h"
+#include "files/file_io.h"
+#include "files/open_folder.h"
+#include "files/text_stream.h"
+#include "text/xhtml_check.h"
+#include "work/conversion_run.h"
 
 namespace zormin::cli {
 

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "cli_text.h"
-#include "core/file_io.h"
-#include "core/open_folder.h"
-#include "core/texts.h"
-#include "folder/conversion_run.h"
-#include "folder/name_case.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "files/open_folder.h"
 #include "test_util.h"
+#include "work/conversion_run.h"
+#include "work/name_case.h"
 
 namespace zormin {
 namespace {
