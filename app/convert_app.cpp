@@ -11,7 +11,7 @@
 
 #include "app/convert_dlg.h"
 #include "app/window_language.h"
-#include "core/file_io.h"
+#include "files/file_io.h"
 #include "settings/settings_file.h"
 
 namespace zormin {

@@ -4,9 +4,9 @@
 
 #include "app/legacy_text.h"
 #include "app/window_texts.h"
-#include "core/folder_name.h"
-#include "folder/conversion_run.h"
-#include "folder/name_case.h"
+#include "files/folder_name.h"
+#include "work/conversion_run.h"
+#include "work/name_case.h"
 
 namespace zormin {
 

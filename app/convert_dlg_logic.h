@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/desktop.h"
-#include "core/case_mode.h"
 #include "app/window_messages.h"
-#include "folder/file_list.h"
 #include "settings/settings_file.h"
+#include "text/case_mode.h"
+#include "work/file_list.h"
 
 namespace zormin {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "convert/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace zormin {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "folder/file_list.h"
+#include "work/file_list.h"
 
 namespace zormin {
 

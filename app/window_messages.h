@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "core/message.h"
-#include "core/message_texts.h"
+#include "messages/message.h"
+#include "messages/message_texts.h"
 
 namespace zormin {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file_io.h"
-#include "core/ordered_work.h"
+#include "files/file_io.h"
+#include "work/ordered_work.h"
 
 int main(int argc, char** argv) {
   using namespace zormin;

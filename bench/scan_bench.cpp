@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "convert/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/command_table.h"
 #include "cli/progress_line.h"
 
 #include <fcntl.h>
@@ -10,40 +11,17 @@
 #include <iostream>
 #include <string>
 
-#include "core/file_io.h"
-#include "convert/text_bytes.h"
-#include "core/folder_name.h"
-#include "core/open_folder.h"
-#include "core/message_texts.h"
-#include "core/texts.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "files/open_folder.h"
+#include "messages/message_texts.h"
+#include "text/text_bytes.h"
 
 namespace zormin::cli {
 
 namespace {
 
-// The usage of each command, and the words all share.
-constexpr const char* kTagsUsage = N_(
-    "  zormin-cli tags --upper|--lower [--encoding E] [--line-ends L] [-]\n"
-    "      Converts standard input to standard output.\n"
-    "  zormin-cli tags --upper|--lower [--subfolder NAME] [--encoding E]\n"
-    "                  [--line-ends L] [--force] [--follow-symlinks]\n"
-    "                  [--no-sync] [--jobs N] [--check] [--diff] [--color=WHEN]\n"
-    "                  [--stats] [--quiet] FILE...\n"
-    "      Converts each FILE in place, or into NAME/ beside it.\n");
-constexpr const char* kListUsage = N_(
-    "  zormin-cli list [--type PATTERN] [--null] [--recursive] FOLDER\n"
-    "      Lists the files of FOLDER that match PATTERN (default \"*.htm\").\n");
-constexpr const char* kRunUsage = N_(
-    "  zormin-cli run --upper|--lower --all|--file NAME [--type PATTERN]\n"
-    "                 [--subfolder NAME] [--encoding E] [--line-ends L] [--force]\n"
-    "                 [--no-sync] [--jobs N] [--check] [--diff] [--color=WHEN]\n"
-    "                 [--dry-run] [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
-    "      Converts the tags of the listed file NAME, or of every listed file.\n");
-constexpr const char* kNamesUsage = N_(
-    "  zormin-cli names --upper|--lower --all|--file NAME [--type PATTERN]\n"
-    "                   [--dry-run] [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
-    "      Renames the listed file NAME, or every listed file, to an upper- or\n"
-    "      lower-case name.\n");
+// The words all commands share.
 constexpr const char* kAbout = N_(
     "  zormin-cli --help | --version | COMMAND --help\n"
     "\n"
@@ -53,110 +31,6 @@ constexpr const char* kAbout = N_(
     "content is whole, and not at all when the conversion changes nothing.\n"
     "'zormin-cli COMMAND --help' lists the options of COMMAND.\n");
 
-// The options of each command, in words about that command.
-constexpr const char* kTagsOptions = N_(
-    "Options:\n"
-    "  --upper, --lower  The case the tags are given.\n"
-    "  --subfolder NAME  Write each converted FILE into NAME/ in the FILE's own\n"
-    "                 folder (made if missing) and leave FILE as it is. NAME is one\n"
-    "                 folder: not \".\", \"..\", or a name with \"/\".\n"
-    "  --encoding E   The encoding of the text or of every FILE: auto (default,\n"
-    "                 decided per file), shift_jis (sjis, cp932), euc-jp (eucjp),\n"
-    "                 iso-2022-jp (jis) or utf-8 (utf8). The bytes of Japanese\n"
-    "                 characters are never changed.\n"
-    "  --line-ends L  keep (default) writes each line end as it was read (LF stays\n"
-    "                 LF, CR LF stays CR LF); crlf writes every one as CR LF.\n"
-    "  --force        Convert a FILE that does not look like text too, and give\n"
-    "                 an XHTML page upper-case names. Without it a FILE with a NUL\n"
-    "                 byte or another control byte that text does not use in its\n"
-    "                 first 32 KiB (an image, say) is skipped, and so is XHTML\n"
-    "                 with --upper (standard input is then passed on as it is).\n"
-    "  --follow-symlinks  Convert the file a symbolic link FILE leads to; without\n"
-    "                 it a link is refused. Another user's link is never followed.\n"
-    "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
-    "                 power cut a file may be empty. For scratch copies.\n"
-    "  --jobs N       Convert N files side by side (default: one a processor);\n"
-    "                 1 converts one file after the other. Messages come in the\n"
-    "                 order of the files either way.\n"
-    "  --check        Write nothing; print the name of each FILE that would\n"
-    "                 change. Exit status 0 when none would, 1 when some would\n"
-    "                 or a FILE could not be looked at.\n"
-    "  --diff         Write nothing; print the change of each FILE that would\n"
-    "                 change as a unified diff (diff -u), for patch -p1.\n"
-    "  --color=WHEN   Colour the diff: auto (default, on a terminal), always,\n"
-    "                 never.\n"
-    "  --stats        End with the files looked at and the files changed.\n"
-    "  --quiet, -q    No progress line over several FILEs; failures are still\n"
-    "                 reported. The progress line is shown on a terminal only.\n");
-constexpr const char* kListOptions = N_(
-    "Options:\n"
-    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
-    "                 \"*.html\"; quote it, so that the shell does not put file\n"
-    "                 names in its place.\n"
-    "  --null, -0     End each name with a NUL byte, not a line feed, and print it\n"
-    "                 as it is.\n"
-    "  --recursive, -r  List the files of every folder below FOLDER too, as\n"
-    "                 sub/NAME; links to folders are not followed.\n");
-constexpr const char* kRunOptions = N_(
-    "Options:\n"
-    "  --upper, --lower  The case the tags are given.\n"
-    "  --all          Convert every listed file.\n"
-    "  --file NAME    Convert the listed file NAME only.\n"
-    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
-    "                 \"*.html\"; quote it, so that the shell does not put file\n"
-    "                 names in its place.\n"
-    "  --subfolder NAME  Write the converted files into NAME/ in FOLDER (made if\n"
-    "                 missing) and leave the files as they are. NAME is one\n"
-    "                 folder: not \".\", \"..\", or a name with \"/\".\n"
-    "  --encoding E   The encoding of the files: auto (default, decided per\n"
-    "                 file), shift_jis (sjis, cp932), euc-jp (eucjp), iso-2022-jp\n"
-    "                 (jis) or utf-8 (utf8). The bytes of Japanese characters are\n"
-    "                 never changed.\n"
-    "  --line-ends L  keep (default) writes each line end as it was read (LF stays\n"
-    "                 LF, CR LF stays CR LF); crlf writes every one as CR LF.\n"
-    "  --force        Convert files that do not look like text too, and give XHTML\n"
-    "                 pages upper-case names. Without it a file with a NUL byte or\n"
-    "                 another control byte that text does not use in its first\n"
-    "                 32 KiB (an image, say) is skipped, and so is XHTML that\n"
-    "                 would be given upper-case names.\n"
-    "  --no-sync      Do not flush the new files to the disk: faster, but after a\n"
-    "                 power cut a file may be empty. For scratch copies.\n"
-    "  --jobs N       Convert N files side by side (default: one a processor);\n"
-    "                 1 converts one file after the other. Messages come in the\n"
-    "                 order of the files either way.\n"
-    "  --check        Write nothing; print the name of each file that would\n"
-    "                 change. Exit status 0 when none would, 1 when some would\n"
-    "                 or a file could not be looked at.\n"
-    "  --diff         Write nothing; print the change of each file that would\n"
-    "                 change as a unified diff (diff -u), for patch -p1 in FOLDER.\n"
-    "  --color=WHEN   Colour the diff: auto (default, on a terminal), always,\n"
-    "                 never.\n"
-    "  --dry-run, -n  Write nothing; print each file that would be rewritten, or\n"
-    "                 each copy as NAME -> SUBFOLDER/NAME. Asks no question.\n"
-    "  --stats        End with the files looked at and the files changed.\n"
-    "  --recursive, -r  Do the same in every folder below FOLDER, each with its\n"
-    "                 own lock and subfolder; links are not followed, and no\n"
-    "                 folder named as the --subfolder is gone into.\n"
-    "  --yes          Convert with type \"*.*\" without asking whether every file\n"
-    "                 is an HTML file.\n"
-    "  --quiet, -q    No progress line and no closing message; failures are still\n"
-    "                 reported. The progress line is shown on a terminal only.\n");
-constexpr const char* kNamesOptions = N_(
-    "Options:\n"
-    "  --upper, --lower  The case the file names are given.\n"
-    "  --all          Rename every listed file.\n"
-    "  --file NAME    Rename the listed file NAME only.\n"
-    "  --type PATTERN Which files of FOLDER are listed (default \"*.htm\"), as\n"
-    "                 \"*.html\"; quote it, so that the shell does not put file\n"
-    "                 names in its place.\n"
-    "  --dry-run, -n  Rename nothing; print OLD -> NEW for each file whose name\n"
-    "                 would change. Asks no question.\n"
-    "  --stats        End with the files looked at and the names rewritten.\n"
-    "  --recursive, -r  Do the same in every folder below FOLDER; links are not\n"
-    "                 followed.\n"
-    "  --yes          Go on after a rename that failed, without asking.\n"
-    "  --quiet, -q    No progress line and no closing message; failures are still\n"
-    "                 reported. The progress line is shown on a terminal only.\n");
 constexpr const char* kMessagesAndStatus = N_(
     "Messages go to standard error as \"zormin-cli: NAME: what (reason)\", in\n"
     "English, or in Japanese under a Japanese locale (LANG=ja_JP.UTF-8).\n"
@@ -172,16 +46,12 @@ constexpr const char* kMessagesAndStatus = N_(
 
 int PrintUsage(std::string_view command) {
   std::string usage = _("Usage:\n");
-  if (command == "tags" || command.empty()) usage.append(_(kTagsUsage));
-  if (command == "list" || command.empty()) usage.append(_(kListUsage));
-  if (command == "run" || command.empty()) usage.append(_(kRunUsage));
-  if (command == "names" || command.empty()) usage.append(_(kNamesUsage));
+  for (const Command& each : Commands()) {
+    if (command.empty() || each.name == command) usage.append(_(each.usage));
+  }
   if (command.empty()) usage.append(_(kAbout));
   usage.append("\n");
-  if (command == "tags") usage.append(_(kTagsOptions)).append("\n");
-  if (command == "list") usage.append(_(kListOptions)).append("\n");
-  if (command == "run") usage.append(_(kRunOptions)).append("\n");
-  if (command == "names") usage.append(_(kNamesOptions)).append("\n");
+  if (const Command* one = FindCommand(command)) usage.append(OptionsHelp(*one)).append("\n");
   usage.append(_(kMessagesAndStatus));
   return PrintOut(usage);
 }
@@ -189,7 +59,7 @@ int PrintUsage(std::string_view command) {
 int PrintOut(std::string_view text) {
   if (WriteFull(STDOUT_FILENO, text.data(), text.size())) return kExitOk;
   const std::error_code error(errno, std::generic_category());
-  std::cerr << "zormin-cli: " << _("cannot write to standard output") << " (" << error.message() << ")\n";
+  Say({}, _("cannot write to standard output"), error.message());
   return kExitFailed;
 }
 
@@ -299,7 +169,7 @@ std::string OneLine(std::string text) {
 
 // Reads y or n from the terminal: No unless a yes.
 MessageAnswer AskTheTerminal(const std::string& question) {
-  std::cerr << "zormin-cli: " << question << " [y/N] " << std::flush;
+  std::cerr << MessageLine({}, question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return MessageAnswer::No;
   return (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES") ? MessageAnswer::Yes
@@ -313,10 +183,7 @@ MessageAnswer AskTheTerminal(const std::string& question) {
 void ConsoleSink::Notice(const Message& message) {
   if (m_quiet) return;
   m_progress.Clear();
-  std::cerr << "zormin-cli: " << (m_subject.empty() ? std::string() : m_subject + ": ")
-            << OneLine(LocalText(message, ShowName))
-            << '\n'
-            << std::flush;
+  Say(m_subject, OneLine(LocalText(message, ShowName)));
 }
 
 MessageAnswer ConsoleSink::ShowMessage(const Message& message, MessageButtons buttons, MessageIcon /*icon*/) {
@@ -339,13 +206,7 @@ MessageAnswer ConsoleSink::ShowMessage(const Message& message, MessageButtons bu
   } else {
     what = OneLine(LocalText(message, ShowName));
   }
-  if (!what.empty()) {
-    std::string line = "zormin-cli: ";
-    if (!name.empty()) line.append(name).append(": ");
-    line.append(what);
-    if (!m_cause.empty()) line.append(" (").append(m_cause).append(")");
-    std::cerr << line << '\n' << std::flush;
-  }
+  if (!what.empty()) Say(name, what, m_cause);
   m_cause.clear();
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   if (m_onYes) return *m_onYes;  // --yes has answered already
@@ -353,12 +214,11 @@ MessageAnswer ConsoleSink::ShowMessage(const Message& message, MessageButtons bu
   // No one to ask: the answer is No. That stops a run over every file of
   // type "*.*", which is then said; after a failed rename the work goes on.
   if (id == MessageId::ConfirmAllFiles) {
-    std::cerr << "zormin-cli: "
-              << (m_listed ? FillIn(_("%s: type \"%s\" converts every file: give --yes if they are all HTML files"),
-                                    {m_listed->folder, m_listed->fileType})
-                           : std::string(_("give --yes if they are all HTML files")))
-              << " (" << _("no terminal to ask") << ")\n"
-              << std::flush;
+    Say({},
+        m_listed ? FillIn(_("%s: type \"%s\" converts every file: give --yes if they are all HTML files"),
+                          {m_listed->folder, m_listed->fileType})
+                 : std::string(_("give --yes if they are all HTML files")),
+        _("no terminal to ask"));
   }
   return MessageAnswer::No;
 }
@@ -375,33 +235,9 @@ void ConsoleSink::NameTheList(std::string_view fileType, std::string_view folder
 }
 
 int UsageError(std::string_view message) {
-  std::cerr << "zormin-cli: " << message << '\n' << _("Try 'zormin-cli --help'.") << '\n';
+  const std::string text = MessageLine({}, message) + '\n' + _("Try 'zormin-cli --help'.") + '\n';
+  (void)WriteFull(STDERR_FILENO, text.data(), text.size());
   return kExitUsage;
-}
-
-bool IsOption(const std::string& word, std::string_view option) {
-  return word == option || (word.size() > option.size() && word.starts_with(option) && word[option.size()] == '=');
-}
-
-bool TakeValue(Args& args, const std::string& word, std::string_view option, std::string& value) {
-  if (word.size() > option.size()) {  // --option=value
-    value = word.substr(option.size() + 1);
-    return true;
-  }
-  if (args.Done()) {
-    UsageError(FillIn(_("%s needs a value"), {option}));
-    return false;
-  }
-  value = args.Take();
-  return true;
-}
-
-bool TakeSubFolder(Args& args, const std::string& word, std::string& value) {
-  if (!TakeValue(args, word, "--subfolder", value)) return false;
-  if (IsOneFolderName(value)) return true;
-  UsageError(FillIn(_("--subfolder '%s' is not one folder: a name without '/', and not '.' or '..'"),
-                    {ShowName(value)}));
-  return false;
 }
 
 bool MakeSubFolder(const OpenFolder& folder, const std::string& name, bool& made, ConsoleSink& sink) {
@@ -416,46 +252,8 @@ bool MakeSubFolder(const OpenFolder& folder, const std::string& name, bool& made
   }
   const std::error_code error(errno, std::generic_category());
   sink.EndRun();  // no progress line under the message
-  std::cerr << "zormin-cli: " << ShowName((folder.path() / name).native()) << ": " << _("cannot make the folder")
-            << " (" << error.message() << ")\n";
+  Say(ShowName((folder.path() / name).native()), _("cannot make the folder"), error.message());
   return false;
-}
-
-bool TakeEncoding(Args& args, const std::string& word, Encoding& encoding) {
-  std::string value;
-  if (!TakeValue(args, word, "--encoding", value)) return false;
-  const std::optional<Encoding> parsed = ParseEncodingName(value);
-  if (!parsed) {
-    UsageError(FillIn(_("unknown encoding '%s' (auto, shift_jis, euc-jp, iso-2022-jp, utf-8)"), {value}));
-    return false;
-  }
-  encoding = *parsed;
-  return true;
-}
-
-bool TakeLineEnds(Args& args, const std::string& word, LineEnds& lineEnds) {
-  std::string value;
-  if (!TakeValue(args, word, "--line-ends", value)) return false;
-  if (value == "crlf" || value == "keep") {
-    lineEnds = value == "crlf" ? LineEnds::CrLf : LineEnds::Keep;
-    return true;
-  }
-  UsageError(FillIn(_("unknown line ends '%s' (crlf, keep)"), {value}));
-  return false;
-}
-
-bool TakeJobs(Args& args, const std::string& word, unsigned& jobs) {
-  std::string value;
-  if (!TakeValue(args, word, "--jobs", value)) return false;
-  unsigned long n = 0;
-  const bool digits = !value.empty() && value.size() <= 4 && value.find_first_not_of("0123456789") == std::string::npos;
-  if (digits) n = std::stoul(value);
-  if (!digits || n < 1 || n > 1024) {
-    UsageError(FillIn(_("--jobs takes a number from 1 to 1024, not '%s'"), {value}));
-    return false;
-  }
-  jobs = static_cast<unsigned>(n);
-  return true;
 }
 
 namespace {
@@ -487,16 +285,17 @@ int Main(int argc, char** argv) {
   const std::string command = words.front();
   std::vector<std::string> rest(words.begin() + 1, words.end());
   if (command == "--help" || command == "-h" || command == "help") return PrintUsage({});
-  const bool known = command == "tags" || command == "list" || command == "run" || command == "names";
+  const Command* known = FindCommand(command);
   if (known && AsksForHelp(rest)) return PrintUsage(command);
-  Args args(std::move(rest));
   if (command == "--version") {
     return PrintOut("zormin-cli " ZORMIN_VERSION "\n");
   }
-  if (command == "tags") return RunTags(std::move(args));
-  if (command == "list") return RunList(std::move(args));
-  if (command == "run") return RunRun(std::move(args));
-  if (command == "names") return RunNames(std::move(args));
+  if (known) {
+    Args args(std::move(rest));
+    CommandArgs parsed;
+    if (!ReadWords(*known, args, parsed)) return kExitUsage;
+    return known->run(parsed);
+  }
   return UsageError(FillIn(_("unknown command '%s'"), {command}));
 }
 

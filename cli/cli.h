@@ -11,11 +11,9 @@
 
 #include "cli/messages.h"
 #include "cli/progress_line.h"
-#include "convert/charset.h"
-#include "convert/text_convert.h"
-#include "core/case_mode.h"
-#include "core/message.h"
-#include "core/open_folder.h"
+#include "files/open_folder.h"
+#include "messages/message.h"
+#include "text/case_mode.h"
 
 namespace zormin::cli {
 
@@ -105,27 +103,9 @@ int PrintUsage(std::string_view command);
 // Writes `text` to standard output: kExitOk, or kExitFailed after saying why not.
 int PrintOut(std::string_view text);
 
-// Reads the value of an option such as "--type PATTERN" (or "--type=PATTERN").
-// `word` is the option just taken; false (after a usage message) when missing.
-bool TakeValue(Args& args, const std::string& word, std::string_view option, std::string& value);
-bool IsOption(const std::string& word, std::string_view option);
-// The value of --subfolder, which must name one folder (IsOneFolderName).
-bool TakeSubFolder(Args& args, const std::string& word, std::string& value);
 // Makes the subfolder the copies go into, unless it is there: false after
 // one message saying why it cannot be made. `made`: it was made now.
 bool MakeSubFolder(const OpenFolder& folder, const std::string& name, bool& made, ConsoleSink& sink);
-
-// The values of --encoding and --line-ends, read and checked; false (after a
-// usage message) when missing or unknown.
-bool TakeEncoding(Args& args, const std::string& word, Encoding& encoding);
-bool TakeLineEnds(Args& args, const std::string& word, LineEnds& lineEnds);
-// --jobs N: how many files are converted side by side (1 to 1024).
-bool TakeJobs(Args& args, const std::string& word, unsigned& jobs);
-
-int RunTags(Args args);
-int RunList(Args args);
-int RunRun(Args args);
-int RunNames(Args args);
 
 int Main(int argc, char** argv);
 

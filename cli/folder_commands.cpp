@@ -14,127 +14,34 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/command_table.h"
 #include "cli/preview.h"
-#include "core/file_io.h"
-#include "core/open_folder.h"
-#include "core/message_texts.h"
-#include "core/texts.h"
-#include "folder/conversion_run.h"
-#include "folder/file_list.h"
-#include "folder/folder_tree.h"
-#include "folder/name_case.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "files/folder_tree.h"
+#include "files/open_folder.h"
+#include "messages/message_texts.h"
+#include "work/conversion_run.h"
+#include "work/file_list.h"
+#include "work/name_case.h"
 
 namespace zormin::cli {
 
 namespace {
 
-// What the three commands share: FOLDER, the file type and the target.
-struct FolderArgs {
-  std::optional<std::string> folder;
-  std::string fileType{kDefaultFileType};
-  std::optional<CaseMode> mode;
-  bool all = false;
-  std::optional<std::string> file;
-  std::optional<std::string> subFolder;
-  Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::Keep;
-  bool yes = false;
-  bool force = false;
-  bool quiet = false;
-  bool null = false;
-  bool sync = true;
-  unsigned jobs = 0;  // 0: one a processor
-  bool recursive = false;
-  PreviewChoice preview;
-};
+// What the three commands share: FOLDER, the file type and the target, as
+// their option tables read them (cli/command_table.cpp).
+using FolderArgs = CommandArgs;
 
-// Which options a command takes besides --type.
-struct Accepts {
-  bool target = false;     // --upper/--lower, --all/--file, --yes, --quiet
-  bool subFolder = false;  // --subfolder, --encoding, --line-ends, --force
-  bool names = false;      // --null
-  bool checkAndDiff = false;  // --check, --diff, --color
-  bool dryRun = false;     // --dry-run, --stats
-};
-
-// A pattern without a wildcard that names a file here was most likely
-// written unquoted, and the shell put the names it matched in its place.
-bool LooksExpandedByTheShell(const std::string& pattern) {
-  struct stat st {};
-  return pattern.find_first_of("*?") == std::string::npos && ::lstat(pattern.c_str(), &st) == 0;
-}
-
-// Reads the words of a command; false after a usage message.
-bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& out) {
-  bool optionsEnded = false;
-  while (!args.Done()) {
-    const std::string word = args.Take();
-    std::string value;
-    bool taken = false;
-    if (optionsEnded || !word.starts_with("-") || word == "-") {
-      if (out.folder) {
-        UsageError(FillIn(_("%s takes one FOLDER"), {command}));
-        return false;
-      }
-      out.folder = word;
-    } else if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "--recursive" || word == "-r") {
-      out.recursive = true;
-    } else if (accepts.dryRun && !TakePreviewOption(word, accepts.checkAndDiff, true, out.preview, taken)) {
-      return false;
-    } else if (taken) {
-      continue;
-    } else if (IsOption(word, "--type")) {
-      if (!TakeValue(args, word, "--type", out.fileType)) return false;
-      if (LooksExpandedByTheShell(out.fileType)) {
-        UsageError(FillIn(_("--type '%s' is a file: the shell put names in place of the pattern; quote it, as in "
-                            "--type '*.htm'"),
-                          {ShowName(out.fileType)}));
-        return false;
-      }
-    } else if (accepts.target && (word == "--upper" || word == "--lower")) {
-      const CaseMode wanted = word == "--upper" ? CaseMode::Upper : CaseMode::Lower;
-      if (out.mode && *out.mode != wanted) {
-        UsageError(_("--upper and --lower exclude each other"));
-        return false;
-      }
-      out.mode = wanted;
-    } else if (accepts.target && word == "--all") {
-      out.all = true;
-    } else if (accepts.target && IsOption(word, "--file")) {
-      if (!TakeValue(args, word, "--file", value)) return false;
-      out.file = value;
-    } else if (accepts.target && word == "--yes") {
-      out.yes = true;
-    } else if (accepts.target && (word == "--quiet" || word == "-q")) {
-      out.quiet = true;
-    } else if (accepts.names && (word == "--null" || word == "-0")) {
-      out.null = true;
-    } else if (accepts.subFolder && IsOption(word, "--subfolder")) {
-      if (!TakeSubFolder(args, word, value)) return false;
-      out.subFolder = value;
-    } else if (accepts.subFolder && word == "--force") {
-      out.force = true;
-    } else if (accepts.subFolder && word == "--no-sync") {
-      out.sync = false;
-    } else if (accepts.subFolder && IsOption(word, "--jobs")) {
-      if (!TakeJobs(args, word, out.jobs)) return false;
-    } else if (accepts.subFolder && IsOption(word, "--line-ends")) {
-      if (!TakeLineEnds(args, word, out.lineEnds)) return false;
-    } else if (accepts.subFolder && IsOption(word, "--encoding")) {
-      if (!TakeEncoding(args, word, out.encoding)) return false;
-    } else {
-      UsageError(FillIn(_("unknown option '%s' for %s"), {word, command}));
-      return false;
-    }
-  }
+// What the words of a command ask for together; false after a usage message.
+// `target`: the command works on --all or --file (run, names).
+bool CheckWords(const FolderArgs& out, std::string_view command, bool target) {
   // An empty word (an unset variable in "$dir") names no folder either.
   if (!out.folder || out.folder->empty()) {
     UsageError(FillIn(_("%s needs a FOLDER"), {command}));
     return false;
   }
-  if (accepts.target) {
+  if (target) {
     if (!out.mode) {
       UsageError(FillIn(_("%s needs --upper or --lower"), {command}));
       return false;
@@ -157,11 +64,10 @@ bool Parse(Args& args, std::string_view command, Accepts accepts, FolderArgs& ou
 
 // "zormin-cli: FOLDER: WHAT (REASON)", or "zormin-cli: FOLDER: REASON"
 void ReportFolder(const std::string& folder, std::string_view what, const std::error_code& error) {
-  std::cerr << "zormin-cli: " << ShowName(folder) << ": ";
   if (what.empty()) {
-    std::cerr << error.message() << '\n';
+    Say(ShowName(folder), error.message());
   } else {
-    std::cerr << what << " (" << error.message() << ")\n";
+    Say(ShowName(folder), what, error.message());
   }
 }
 
@@ -190,10 +96,9 @@ bool MakeList(const FolderArgs& args, const OpenFolder& folder, VectorFileList& 
   struct stat st {};
   if (!IsBareName(*args.file) || ::fstatat(folder.fd(), args.file->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     const std::error_code error(IsBareName(*args.file) ? errno : ENOENT, std::generic_category());
-    std::cerr << "zormin-cli: " << ShowName(path.native()) << ": " << error.message() << '\n';
+    Say(ShowName(path.native()), error.message());
   } else {
-    std::cerr << "zormin-cli: " << ShowName(path.native()) << ": "
-              << FillIn(_("not a listed file (type \"%s\")"), {args.fileType}) << '\n';
+    Say(ShowName(path.native()), FillIn(_("not a listed file (type \"%s\")"), {args.fileType}));
   }
   return false;
 }
@@ -509,14 +414,13 @@ void TellRenamed(const FolderArgs& args) {
   const bool lower = *args.mode == CaseMode::Lower;
   const char* what = args.all ? (lower ? _("all file names are now lower case") : _("all file names are now upper case"))
                               : (lower ? _("the file name is now lower case") : _("the file name is now upper case"));
-  std::cerr << "zormin-cli: " << what << '\n';
+  Say({}, what);
 }
 
 }  // namespace
 
-int RunList(Args args) {
-  FolderArgs parsed;
-  if (!Parse(args, "list", Accepts{.names = true}, parsed)) return kExitUsage;
+int RunList(const CommandArgs& parsed) {
+  if (!CheckWords(parsed, "list", false)) return kExitUsage;
   WorkFolders folders(parsed, {});
   if (!folders.Open()) return kExitFailed;
   // With --null each name goes out as it is, ended by a NUL, which no name
@@ -527,8 +431,7 @@ int RunList(Args args) {
   bool writeFailed = false;
   const auto write = [&] {
     if (!WriteFull(STDOUT_FILENO, out.data(), out.size())) {
-      std::cerr << "zormin-cli: " << _("cannot write the list") << " ("
-                << std::error_code(errno, std::generic_category()).message() << ")\n";
+      Say({}, _("cannot write the list"), std::error_code(errno, std::generic_category()).message());
       writeFailed = true;
     }
     out.clear();
@@ -551,16 +454,13 @@ int RunList(Args args) {
   if (!listed && !failed && ::isatty(STDERR_FILENO) != 0) {
     std::string shown = ShowName(*parsed.folder);
     if (!shown.ends_with('/')) shown.push_back('/');
-    std::cerr << "zormin-cli: " << FillIn(_("no %s files in %s (use --type)"), {parsed.fileType, shown}) << '\n';
+    Say({}, FillIn(_("no %s files in %s (use --type)"), {parsed.fileType, shown}));
   }
   return failed ? kExitFailed : kExitOk;
 }
 
-int RunRun(Args args) {
-  FolderArgs parsed;
-  if (!Parse(args, "run", Accepts{.target = true, .subFolder = true, .checkAndDiff = true, .dryRun = true}, parsed)) {
-    return kExitUsage;
-  }
+int RunRun(const CommandArgs& parsed) {
+  if (!CheckWords(parsed, "run", true)) return kExitUsage;
   // The copies' folder of each level is no folder of the user's to convert.
   WorkFolders folders(parsed, parsed.subFolder.value_or(std::string()));
   if (!folders.Open()) return kExitFailed;
@@ -685,9 +585,8 @@ int RunRun(Args args) {
   return failed ? kExitFailed : kExitOk;
 }
 
-int RunNames(Args args) {
-  FolderArgs parsed;
-  if (!Parse(args, "names", Accepts{.target = true, .dryRun = true}, parsed)) return kExitUsage;
+int RunNames(const CommandArgs& parsed) {
+  if (!CheckWords(parsed, "names", true)) return kExitUsage;
   WorkFolders folders(parsed, {});
   if (!folders.Open()) return kExitFailed;
   NameCaseOptions options;

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_io.h"
-#include "core/message_texts.h"
+#include "files/file_io.h"
+#include "messages/message_texts.h"
 
 namespace zormin::cli {
 
@@ -38,10 +38,9 @@ void TellMissingJapanese() {
                                                                                std::string_view::npos);
   if (told || !japanese) return;
   told = true;
-  const std::string line = "zormin-cli: " + std::string(variable) + "=" + std::string(locale) +
-                           ": this locale is not generated on this system, so messages are in English; "
-                           "'man zormin-cli' (ENVIRONMENT) says how to generate it\n";
-  (void)WriteFull(STDERR_FILENO, line.data(), line.size());
+  Say(std::string(variable) + "=" + std::string(locale),
+      "this locale is not generated on this system, so messages are in English; "
+      "'man zormin-cli' (ENVIRONMENT) says how to generate it");
 }
 
 }  // namespace
@@ -60,6 +59,20 @@ void SetUpMessages() {
     // tree was put: the prefix it was built for may not be where it is.
     BindMessages((exe.parent_path() / ZORMIN_LOCALEDIR_FROM_BINDIR).c_str());
   }
+}
+
+std::string MessageLine(std::string_view name, std::string_view what, std::string_view reason) {
+  std::string line = "zormin-cli: ";
+  if (!name.empty()) line.append(name).append(": ");
+  line.append(what);
+  if (!reason.empty()) line.append(" (").append(reason).append(")");
+  return line;
+}
+
+void Say(std::string_view name, std::string_view what, std::string_view reason) {
+  const std::string line = MessageLine(name, what, reason) + '\n';
+  // A message that cannot be written has no one to tell.
+  (void)WriteFull(STDERR_FILENO, line.data(), line.size());
 }
 
 std::string LocalText(const Message& message, std::string (*showName)(std::string_view)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The command line's messages in the user's language, through gettext. The
 // command line speaks English, and the core's messages through their English
-// texts (core/message_texts.h), so that a Japanese locale gets exactly the
+// texts (messages/message_texts.h), so that a Japanese locale gets exactly the
 // window's texts back from the catalog.
 
 #include <libintl.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/message.h"
-#include "core/message_texts.h"
+#include "messages/message.h"
+#include "messages/message_texts.h"
 
 // Marks a text for the catalog where it is not translated at once.
 #define N_(text) text
@@ -36,5 +36,13 @@ void BindMessages(const char* localeDir);
 // the catalog, its file name shown through `showName` where one is given.
 std::string LocalText(const Message& message, std::string (*showName)(std::string_view) = nullptr);
 inline std::string LocalText(MessageId id) { return LocalText(Message{id, {}}); }
+
+// A message of the command line as one line, without its line feed:
+// "zormin-cli: NAME: WHAT (REASON)", each part that is empty left out with
+// its punctuation.
+std::string MessageLine(std::string_view name, std::string_view what, std::string_view reason = {});
+// Writes MessageLine(name, what, reason) and a line feed to standard error,
+// in one write.
+void Say(std::string_view name, std::string_view what, std::string_view reason = {});
 
 }  // namespace zormin::cli

@@ -3,42 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 
-#include "core/file_io.h"
-#include "core/message_texts.h"
-#include "core/texts.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "messages/message_texts.h"
 
 namespace zormin::cli {
-
-bool TakePreviewOption(const std::string& word, bool checkAndDiff, bool dryRun, PreviewChoice& choice, bool& taken) {
-  taken = true;
-  if (word == "--stats") {
-    choice.stats = true;
-  } else if (checkAndDiff && word == "--check") {
-    choice.check = true;
-  } else if (checkAndDiff && word == "--diff") {
-    choice.diff = true;
-  } else if (checkAndDiff && IsOption(word, "--color")) {
-    // --color alone is --color=always, as git takes it.
-    const std::string value = word.size() > 7 ? word.substr(8) : std::string("always");
-    if (value == "auto") {
-      choice.color = ColorWhen::Auto;
-    } else if (value == "always") {
-      choice.color = ColorWhen::Always;
-    } else if (value == "never") {
-      choice.color = ColorWhen::Never;
-    } else {
-      UsageError(FillIn(_("unknown --color '%s' (auto, always, never)"), {value}));
-      return false;
-    }
-  } else if (dryRun && (word == "--dry-run" || word == "-n")) {
-    choice.dryRun = true;
-  } else {
-    taken = false;
-  }
-  return true;
-}
 
 bool CheckPreviewChoice(const PreviewChoice& choice) {
   if (choice.dryRun && (choice.check || choice.diff)) {
@@ -59,7 +29,7 @@ void PreviewPrinter::Out(std::string_view text) {
   if (!WriteFull(STDOUT_FILENO, text.data(), text.size())) {
     const std::error_code error(errno, std::generic_category());
     if (!m_outFailed) {
-      std::cerr << "zormin-cli: " << _("cannot write to standard output") << " (" << error.message() << ")\n";
+      Say({}, _("cannot write to standard output"), error.message());
     }
     m_outFailed = true;
     m_failed = true;
@@ -112,7 +82,7 @@ void PrintStats(StatsKind kind, const RunCounts& counts, ConsoleSink& sink) {
       break;
   }
   sink.EndRun();
-  std::cerr << "zormin-cli: " << line << '\n' << std::flush;
+  Say({}, line);
 }
 
 MessageAnswer TreeSink::ShowMessage(const Message& message, MessageButtons buttons, MessageIcon icon) {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "cli/cli.h"
-#include "convert/convert_file.h"
-#include "core/unified_diff.h"
-#include "folder/file_list.h"
+#include "files/convert_file.h"
+#include "text/unified_diff.h"
+#include "work/file_list.h"
 
 namespace zormin::cli {
 
@@ -30,10 +30,6 @@ struct PreviewChoice {
   bool PrintsStats(bool quiet) const { return stats || (check && !quiet); }
 };
 
-// Reads --stats, and where the command takes them --check, --diff and
-// --color[=WHEN] (`checkAndDiff`) and --dry-run, -n (`dryRun`). `taken`: the
-// word was one of them. false after a usage message.
-bool TakePreviewOption(const std::string& word, bool checkAndDiff, bool dryRun, PreviewChoice& choice, bool& taken);
 // The options that exclude each other; false after a usage message.
 bool CheckPreviewChoice(const PreviewChoice& choice);
 

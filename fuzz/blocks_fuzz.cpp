@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "convert/charset.h"
-#include "convert/text_convert.h"
 #include "fuzz/fuzz_text.h"
+#include "text/charset.h"
+#include "text/text_convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zormin;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/tag_scan.h"
-#include "core/case_mode.h"
+#include "text/case_mode.h"
+#include "text/tag_scan.h"
 
 namespace zormin::fuzz {
 

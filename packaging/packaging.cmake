@@ -23,7 +23,8 @@ endfunction()
 
 install(TARGETS zormin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 zormin_drop_comment(zormin-cli cli)
-install(FILES ${packaging}/zormin-cli.bash-completion
+# Made at build time from the command line's tables of options.
+install(FILES ${ZORMIN_CLI_COMPLETION}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zormin-cli COMPONENT cli)
 install(FILES ${packaging}/zormin-cli.lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zormin-cli COMPONENT cli)
@@ -48,14 +49,20 @@ if(TARGET zormin)
 endif()
 
 # Manual pages and the changelog are installed compressed, without a time
-# stamp in the gzip header, as Debian ships them.
+# stamp in the gzip header, as Debian ships them. zormin-cli's page is made
+# at build time from its template and the tables of options.
 set(compressed)
 foreach(page IN LISTS man_pages)
   set(gz ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  if(page STREQUAL zormin-cli.1)
+    set(source ${ZORMIN_CLI_MAN_PAGE})
+  else()
+    set(source ${PROJECT_SOURCE_DIR}/man/${page})
+  endif()
   add_custom_command(OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/man/${page} ${gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page} VERBATIM)
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${source} ${gz}
+    DEPENDS ${source} VERBATIM)
   list(APPEND compressed ${gz})
   if(page STREQUAL zormin.1)
     install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
@@ -67,7 +74,7 @@ set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog_gz}
   COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${packaging}/changelog ${changelog_gz}
   DEPENDS ${packaging}/changelog VERBATIM)
-add_custom_target(zormin_docs ALL DEPENDS ${compressed} ${changelog_gz})
+add_custom_target(zormin_docs ALL DEPENDS ${compressed} ${changelog_gz} ${ZORMIN_CLI_COMPLETION})
 # Each package has its own copyright and changelog.
 install(FILES ${packaging}/copyright ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zormin-cli COMPONENT cli)
 if(TARGET zormin)

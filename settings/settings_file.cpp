@@ -1,6 +1,6 @@
 #include "settings/settings_file.h"
 
-#include "core/open_folder.h"
+#include "files/open_folder.h"
 
 #include <fcntl.h>
 #include <pwd.h>

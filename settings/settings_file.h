@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_io.h"
+#include "files/file_io.h"
 
 namespace zormin {
 

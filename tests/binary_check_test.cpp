@@ -1,7 +1,7 @@
 // The judgements of a file's first block: text or binary, XHTML or not.
 
-#include "convert/binary_check.h"
-#include "convert/xhtml_check.h"
+#include "text/binary_check.h"
+#include "text/xhtml_check.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/messages.h"
-#include "core/texts.h"
+#include "files/folder_name.h"
 #include "test_util.h"
 
 namespace zormin {

@@ -9,7 +9,7 @@
 #include <clocale>
 #include <string>
 
-#include "core/message_texts.h"
+#include "messages/message_texts.h"
 
 namespace zormin::cli {
 namespace {

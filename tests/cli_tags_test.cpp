@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/progress_line.h"
-#include "convert/convert_file.h"
 #include "cli_text.h"
+#include "files/convert_file.h"
 #include "test_util.h"
 
 namespace zormin {

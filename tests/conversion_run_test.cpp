@@ -1,6 +1,6 @@
 // The conversion run: every way it ends, with its messages, over real files.
 
-#include "folder/conversion_run.h"
+#include "work/conversion_run.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/convert_file.h"
+#include "files/convert_file.h"
 #include "test_util.h"
 
 namespace zormin {

@@ -10,7 +10,7 @@
 
 #include "app/legacy_text.h"
 #include "app/window_texts.h"
-#include "core/texts.h"
+#include "files/folder_name.h"
 #include "test_util.h"
 #include "window_folder_test.h"
 

@@ -1,7 +1,7 @@
 // Converting one file on disk: both output modes, every failure, and faults
 // that real disks and users produce.
 
-#include "convert/convert_file.h"
+#include "files/convert_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file_io.h"
 #include "cli_text.h"
+#include "files/file_io.h"
 #include "test_util.h"
 
 namespace zormin {

@@ -1,7 +1,7 @@
 // The file list: which names a file type matches, the order, and which
 // entries of a folder are listed.
 
-#include "folder/file_list.h"
+#include "work/file_list.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/texts.h"
-#include "folder/name_case.h"
 #include "cli_text.h"
+#include "files/folder_name.h"
 #include "test_util.h"
+#include "work/name_case.h"
 
 extern char** environ;
 

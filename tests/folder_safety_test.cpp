@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,12 +21,12 @@
 #include <vector>
 
 #include "cli_text.h"
-#include "core/file_io.h"
-#include "core/open_folder.h"
-#include "core/texts.h"
-#include "folder/conversion_run.h"
-#include "folder/name_case.h"
+#include "files/file_io.h"
+#include "files/folder_name.h"
+#include "files/open_folder.h"
 #include "test_util.h"
+#include "work/conversion_run.h"
+#include "work/name_case.h"
 
 namespace zormin {
 namespace {
@@ -41,16 +43,16 @@ constexpr std::string_view kSecret = "<SECRET>not yours</SECRET>\n";
 class Watcher {
  public:
   Watcher(const fs::path& folder, std::uint32_t mask, std::string name, std::function<void()> swap)
-      : m_fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+      : m_fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), m_wake(eventfd(0, EFD_CLOEXEC)) {
     inotify_add_watch(m_fd, folder.c_str(), mask);
     m_thread = std::thread([this, name = std::move(name), swap = std::move(swap)] {
       alignas(inotify_event) char buffer[4096];
-      while (!m_stop) {
+      pollfd ready[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+      for (;;) {  // asleep until an event comes or the watcher is told to stop
+        if (poll(ready, 2, -1) < 0 && errno != EINTR) return;
+        if (ready[1].revents != 0) return;
         const ssize_t n = read(m_fd, buffer, sizeof buffer);
-        if (n <= 0) {
-          usleep(50);
-          continue;
-        }
+        if (n <= 0) continue;
         for (char* p = buffer; p < buffer + n;) {
           const auto* event = reinterpret_cast<const inotify_event*>(p);
           if (!m_fired && event->len > 0 && name == event->name) {
@@ -63,15 +65,17 @@ class Watcher {
     });
   }
   ~Watcher() {
-    m_stop = true;
+    const std::uint64_t stop = 1;
+    (void)!write(m_wake, &stop, sizeof stop);
     m_thread.join();
     close(m_fd);
+    close(m_wake);
   }
   bool fired() const { return m_fired; }
 
  private:
   int m_fd;
-  std::atomic<bool> m_stop{false};
+  int m_wake;
   std::atomic<bool> m_fired{false};
   std::thread m_thread;
 };

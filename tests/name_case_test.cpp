@@ -1,7 +1,7 @@
 // The file-name case change: the new names, the renames and their failures,
 // the question in all-entries mode, and the list afterwards.
 
-#include "folder/name_case.h"
+#include "work/name_case.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli_text.h"
-#include "core/texts.h"
+#include "files/folder_name.h"
 #include "test_util.h"
 
 namespace zormin {

@@ -1,6 +1,6 @@
 // The byte rules of the tag-case scan, one chunk at a time.
 
-#include "convert/tag_scan.h"
+#include "text/tag_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Whole texts: chunks, script blocks, line ends, encodings, and a randomized
 // comparison with a plain model of the rules.
 
-#include "convert/text_convert.h"
+#include "files/text_stream.h"
+#include "text/text_convert.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -12,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "convert/charset.h"
 #include "test_util.h"
+#include "text/charset.h"
 
 namespace zormin {
 namespace {

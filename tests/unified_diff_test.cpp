@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/unified_diff.h"
 #include "test_util.h"
+#include "text/unified_diff.h"
 
 namespace zormin {
 namespace {

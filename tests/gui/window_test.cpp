@@ -36,7 +36,7 @@
 #include "app/message_box_sink.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
-#include "core/texts.h"
+#include "files/folder_name.h"
 #include "gui_environment.h"
 #include "test_util.h"
 #include "window_folder_test.h"

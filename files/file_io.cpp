@@ -1,0 +1,395 @@
+#include "files/file_io.h"
+#include "files/open_folder.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+namespace zormin {
+
+namespace fs = std::filesystem;
+
+namespace {
+// The temporary file being written, for RemovePendingTempFile: its folder's
+// descriptor and its name. g_pendingFolder is -1 when none is.
+char g_pendingName[256];
+volatile sig_atomic_t g_pendingFolder = -1;
+
+void SetPendingTemp(int folderFd, const std::string& name) {
+  g_pendingFolder = -1;
+  if (name.size() >= sizeof g_pendingName) return;
+  std::memcpy(g_pendingName, name.c_str(), name.size() + 1);
+  g_pendingFolder = folderFd;
+}
+}  // namespace
+
+void RemovePendingTempFile() {
+  const int folder = g_pendingFolder;
+  if (folder >= 0) ::unlinkat(folder, g_pendingName, 0);
+  g_pendingFolder = -1;
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    m_fd = other.Release();
+  }
+  return *this;
+}
+
+void UniqueFd::Reset() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+bool UniqueFd::Close() {
+  if (m_fd < 0) return true;
+  const int rc = ::close(Release());
+  // After EINTR the descriptor is gone on Linux; the write may not be whole.
+  return rc == 0;
+}
+
+long ReadFull(int fd, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool WriteFull(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool IsWritableFile(int fd, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  // The open file itself, not whatever its name holds by now. A read-only
+  // file system is the folder's matter, not the file's.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::access(self.c_str(), W_OK) == 0 || errno == EROFS || errno == ENOENT;
+}
+
+bool IsWritableFile(int folderFd, const std::string& name, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 || errno == EROFS;
+}
+
+bool ResolveReplaceTarget(int startFd, const std::filesystem::path& path, ReplaceTarget& target,
+                          std::error_code& error) {
+  target = ReplaceTarget{};
+  target.path = path;
+  UniqueFd folder;
+  if (!WalkPath(startFd, path, true, folder, target.name, error)) return false;
+  if (target.name.empty()) {  // a folder, not a file
+    error.assign(EISDIR, std::generic_category());
+    return false;
+  }
+  target.ownFolder = std::make_shared<UniqueFd>(std::move(folder));
+  target.folderFd = target.ownFolder->get();
+  if (::fstatat(target.folderFd, target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
+    target.exists = true;
+  } else if (errno != ENOENT) {
+    error.assign(errno, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
+bool HasMark(int folderFd, std::string_view name, const char* attribute) {
+  char value[1];
+  return ::lgetxattr(PathInFolder(folderFd, name).c_str(), attribute, value, 0) >= 0;
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, &m_old);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+
+bool ClearTempName(int folderFd, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode) && IsMarkedTempFile(folderFd, name) &&
+      (::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT)) {
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool ReplacementFile::Fail(int error) {
+  m_error.assign(error, std::generic_category());
+  Abort();
+  return false;
+}
+
+bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempName, const struct stat* copyOf,
+                             bool clearWay, bool unnamedOnly) {
+  Abort();
+  m_target = target;
+  m_error.clear();
+  m_inTheWay.clear();
+  m_tempName = std::string(tempName);
+  const int folder = target.folderFd;
+  if (clearWay && !ClearTempName(folder, m_tempName)) {
+    const int error = errno;
+    if (error == EEXIST) m_inTheWay = m_tempName;
+    return Fail(error);
+  }
+
+  // A replaced file is written with no access for others until Commit gives
+  // it its own permissions. A copy may be read by whoever may read the
+  // original, and the system takes the umask off as for any new file.
+  // An unnamed file can be reached by no one else: it is made with the
+  // replaced file's permission bits at once, so that Commit seldom has to
+  // change them.
+  m_keepOwnerAndMode = target.exists && copyOf == nullptr;
+  const mode_t mode = m_keepOwnerAndMode ? 0600 : copyOf != nullptr ? (copyOf->st_mode & 0777) : 0666;
+  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, m_keepOwnerAndMode ? (target.st.st_mode & 0777) : mode);
+  if (fd >= 0) {
+    m_unnamed = true;
+  } else if (unnamedOnly && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    return Fail(EOPNOTSUPP);
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    // No unnamed files here. The name is recorded before a signal can end
+    // the program, so that its handler can remove the file. O_EXCL creates
+    // a new file and never follows a link.
+    SignalsHeld held;
+    const auto create = [&] {
+      return ::openat(folder, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    };
+    fd = create();
+    // A leftover of ours that came after the way was cleared goes as well.
+    if (fd < 0 && errno == EEXIST && !clearWay && ClearTempName(folder, m_tempName)) fd = create();
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EEXIST) m_inTheWay = m_tempName;
+      return Fail(error);
+    }
+    m_pending = true;
+    SetPendingTemp(folder, m_tempName);
+  } else {
+    return Fail(errno);
+  }
+  m_fd = UniqueFd(fd);
+  // Without a mark (a file system with no extended attributes) a leftover
+  // cannot be told from a user's file; the conversion goes on all the same.
+  (void)::fsetxattr(fd, kTempFileMark, target.name.data(), target.name.size(), 0);
+  return true;
+}
+
+bool ReplacementFile::SetOwnerAndMode() {
+  if (!m_keepOwnerAndMode) return true;
+  struct stat own {};
+  if (::fstat(m_fd.get(), &own) != 0) return Fail(errno);
+  const struct stat& st = m_target.st;
+  // The owner first, as a change of owner clears the set-id bits. Root and
+  // the file's owner can keep owner and group, and must. Anyone else who may
+  // write the file makes it theirs; its group is kept where that is allowed,
+  // and where it is not, only if the group may do no more than everyone.
+  if (own.st_uid != st.st_uid || own.st_gid != st.st_gid) {
+    const uid_t me = ::geteuid();
+    if (me == 0 || me == st.st_uid) {
+      if (::fchown(m_fd.get(), st.st_uid, st.st_gid) != 0) return Fail(errno);
+    } else if (own.st_gid != st.st_gid && ::fchown(m_fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+      const int error = errno;
+      const mode_t group = (st.st_mode >> 3) & 7, others = st.st_mode & 7;
+      if ((group & ~others) != 0) return Fail(error);
+    }
+  }
+  const mode_t wanted = st.st_mode & 07777;
+  if ((own.st_mode & 07777) != wanted || own.st_uid != st.st_uid || own.st_gid != st.st_gid) {
+    if (::fchmod(m_fd.get(), wanted) != 0) return Fail(errno);
+    // The system may drop a set-group-id bit without an error; a file system
+    // may store no modes at all. Either way the mode is not the original's.
+    if (::fstat(m_fd.get(), &own) != 0) return Fail(errno);
+    if ((own.st_mode & 07777) != wanted) return Fail(EPERM);
+  }
+  return true;
+}
+
+// Gives the unnamed file its temporary name. linkat with AT_EMPTY_PATH may
+// need a privilege; the descriptor's entry under /proc does not.
+// The name was cleared when the run began; a leftover that is in the way by
+// now is cleared again, once.
+bool ReplacementFile::Link() {
+  const int folder = m_target.folderFd;
+  const auto link = [this, folder] {
+    if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+    return ::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (link()) return true;
+  return errno == EEXIST && ClearTempName(folder, m_tempName) && link();
+}
+
+// Whether the target's name still holds what it held when looked up: the
+// same file, or nothing. Someone who may write the folder could have put
+// another file, or a link, in its place since; that one is not replaced
+// (FolderError::FileChanged). And whether that file is still as it was read
+// (FolderError::Edited otherwise). A failure to look is the system's error.
+std::error_code ReplacementFile::CheckTarget() const {
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  struct stat now {};
+  if (::fstatat(m_target.folderFd, m_target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT && !m_target.exists) return {};
+    if (errno != ENOENT) return {errno, std::generic_category()};
+    return MakeError(FolderError::FileChanged);
+  }
+  if (!m_target.exists || now.st_dev != m_target.st.st_dev || now.st_ino != m_target.st.st_ino) {
+    return MakeError(FolderError::FileChanged);
+  }
+  if (m_target.readFd >= 0) {
+    const struct stat& then = m_target.readSt;
+    if (::fstat(m_target.readFd, &now) != 0) return {errno, std::generic_category()};
+    if (now.st_size != then.st_size || now.st_mode != then.st_mode || !same(now.st_mtim, then.st_mtim) ||
+        !same(now.st_ctim, then.st_ctim)) {
+      return MakeError(FolderError::Edited);
+    }
+  }
+  return {};
+}
+
+bool ReplacementFile::CopyAttributes(int original) {
+  std::string names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(original, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? true : Fail(errno);  // no attributes on this file system
+    if (size == 0) return true;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(original, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return Fail(errno);  // grown in between: ask again
+  }
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    if (name.empty() || name.starts_with("user.zormin.")) continue;
+    ssize_t size;
+    for (;;) {
+      size = ::fgetxattr(original, name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(original, name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // removed in between
+      return Fail(errno);
+    }
+    if (::fsetxattr(m_fd.get(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Fail(errno);
+  }
+  return true;
+}
+
+void ReplacementFile::StartWriteBack() {
+  if (m_fd && !m_writeBackStarted) (void)::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  m_writeBackStarted = true;
+}
+
+bool ReplacementFile::FlushData() {
+  if (m_dataFlushed) return true;
+  if (!m_fd || ::fdatasync(m_fd.get()) != 0) return Fail(m_fd ? errno : EBADF);
+  m_dataFlushed = true;
+  return true;
+}
+
+bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
+  m_renamed = false;
+  if (!m_fd && !m_pending) return false;
+  if (!SetOwnerAndMode()) return false;
+  // The data is on the disk before any name leads to it: after a power cut
+  // the name holds the old file or the whole new one, never an empty one.
+  if (sync != Sync::None && !FlushData()) return false;
+  // From the link to the rename the file has a name; a signal waits until
+  // the name is gone again one way or the other (held here, or by the caller
+  // for many files).
+  std::optional<SignalsHeld> held;
+  if (!signalsHeld) held.emplace();
+  if (m_unnamed) {
+    if (!Link()) {
+      const int error = errno;
+      if (error == EEXIST) m_inTheWay = m_tempName;
+      return Fail(error);
+    }
+    m_pending = true;
+    SetPendingTemp(m_target.folderFd, m_tempName);
+  }
+  if (!m_fd.Close()) return Fail(errno);
+  const int folder = m_target.folderFd;
+  if (const std::error_code changed = CheckTarget(); changed) {
+    if (ErrnoOf(changed) != 0) return Fail(changed.value());
+    Abort();
+    m_error = changed;
+    return false;
+  }
+  // A new file never takes the place of one that appeared in the meantime.
+  int rc;
+  if (m_target.exists) {
+    rc = ::renameat(folder, m_tempName.c_str(), folder, m_target.name.c_str());
+  } else {
+    rc = ::renameat2(folder, m_tempName.c_str(), folder, m_target.name.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      rc = ::renameat(folder, m_tempName.c_str(), folder, m_target.name.c_str());
+    }
+  }
+  if (rc != 0) return Fail(errno);
+  g_pendingFolder = -1;
+  m_pending = false;
+  m_unnamed = false;
+  m_renamed = true;
+  // The file has its name: the mark would only make a later file of that
+  // name look like a leftover of ours. It is taken off through the name, as
+  // the file was closed before the rename, so that a write error that shows
+  // only at the close keeps the original; should the name hold another file
+  // by now, that one bears no mark of ours.
+  (void)::lremovexattr(PathInFolder(folder, m_target.name).c_str(), kTempFileMark);
+  // The rename itself survives a power cut once the folder is synced. A
+  // failure here leaves the file replaced, but not surely on the disk.
+  if (sync == Sync::Flush && ::fsync(folder) != 0) {
+    m_error.assign(errno, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
+void ReplacementFile::Abort() {
+  m_fd.Reset();
+  if (m_pending) {
+    g_pendingFolder = -1;
+    ::unlinkat(m_target.folderFd, m_tempName.c_str(), 0);
+  }
+  m_pending = false;
+  m_unnamed = false;
+}
+
+}  // namespace zormin

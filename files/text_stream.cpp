@@ -1,0 +1,210 @@
+#include "files/text_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/file_io.h"
+
+namespace zormin {
+
+namespace {
+
+// How far a stream has come: the bytes at the start of the buffer not
+// converted yet, and whether the input has ended.
+struct StreamState {
+  std::size_t have = 0;
+  bool atEnd = false;
+};
+
+// Converts what is read from `in` into a buffer of `capacity` bytes, block
+// by block, up to its end, or up to where the converter's readings part
+// (ChunkConverter::diverged). `detector`, when given, is fed what is read.
+StreamStatus Stream(int in, TextWriter& writer, ChunkConverter& converter, char* buffer, std::size_t capacity,
+                    StreamState& state, CharsetDetector* detector = nullptr) {
+  for (;;) {
+    if (!state.atEnd && state.have < capacity) {
+      const ssize_t n = ::read(in, buffer + state.have, capacity - state.have);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return StreamStatus::ReadFailed;
+      }
+      if (n == 0) {
+        state.atEnd = true;
+      } else {
+        if (detector != nullptr) detector->Feed({buffer + state.have, static_cast<std::size_t>(n)});
+        state.have += static_cast<std::size_t>(n);
+      }
+    }
+    const std::size_t used = converter.ConvertBlock({buffer, state.have}, state.atEnd);
+    writer.Write({buffer, used});
+    if (writer.failed()) return StreamStatus::WriteFailed;
+    std::memmove(buffer, buffer + used, state.have - used);
+    state.have -= used;
+    if (converter.diverged() || (state.atEnd && state.have == 0)) return StreamStatus::Ok;
+  }
+}
+
+// An unnamed file in the temporary folder, gone when closed.
+UniqueFd OpenSpoolFile() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/tmp";
+  return UniqueFd(::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
+}  // namespace
+
+bool WriteHeld(int out, std::span<const char> text, LineEnds lineEnds, unsigned long long& written) {
+  written = 0;
+  if (lineEnds == LineEnds::Keep) {
+    if (!WriteFull(out, text.data(), text.size())) return false;
+    written = text.size();
+    return true;
+  }
+  TextWriter writer(out, lineEnds);
+  writer.Write(text);
+  if (!writer.Flush()) return false;
+  written = writer.written();
+  return true;
+}
+
+TextWriter::TextWriter(int fd, LineEnds lineEnds, std::size_t bufferSize)
+    : m_fd(fd),
+      m_lineEnds(lineEnds),
+      m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize)),
+      m_capacity(bufferSize) {}
+
+void TextWriter::Put(const char* data, std::size_t size) {
+  if (m_failed) return;
+  if (m_used + size > m_capacity) {
+    if (!Flush()) return;
+    if (size > m_capacity) {
+      m_failed = !WriteFull(m_fd, data, size);
+      m_written += size;
+      return;
+    }
+  }
+  std::memcpy(m_buffer.get() + m_used, data, size);
+  m_used += size;
+}
+
+void TextWriter::Write(std::span<const char> bytes) {
+  if (m_lineEnds == LineEnds::Keep) {
+    Put(bytes.data(), bytes.size());
+    return;
+  }
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (lf == nullptr) {
+      Put(p, static_cast<std::size_t>(end - p));
+      m_lastWasCr = end[-1] == '\r';
+      return;
+    }
+    const bool hasCr = (lf > p) ? lf[-1] == '\r' : m_lastWasCr;
+    Put(p, static_cast<std::size_t>(lf - p));
+    Put(hasCr ? "\n" : "\r\n", hasCr ? 1 : 2);
+    m_addedCr |= !hasCr;
+    m_lastWasCr = false;
+    p = lf + 1;
+  }
+}
+
+bool TextWriter::Flush() {
+  if (m_failed) return false;
+  if (m_used > 0 && !WriteFull(m_fd, m_buffer.get(), m_used)) m_failed = true;
+  m_written += m_used;
+  m_used = 0;
+  return !m_failed;
+}
+
+StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOptions& options,
+                         TextConvertReport* report) {
+  const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 512);
+  TextWriter writer(out, options.lineEnds);
+  const auto finish = [&](StreamStatus status, Encoding encoding, const ChunkConverter& converter) {
+    if (status == StreamStatus::Ok && !writer.Flush()) status = StreamStatus::WriteFailed;
+    if (status == StreamStatus::Ok && report != nullptr) {
+      report->encoding = encoding;
+      report->changed = converter.changed() || writer.addedCr();
+      report->bytesWritten = writer.written();
+    }
+    return status;
+  };
+
+  const std::span<const char> head = options.head;
+  if (options.encoding != Encoding::Auto) {
+    ChunkConverter converter(mode, CharsetOf(options.encoding));
+    const std::size_t capacity = std::max(blockSize, head.size());
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    if (!head.empty()) std::memcpy(buffer.get(), head.data(), head.size());
+    StreamState state{head.size(), false};
+    return finish(Stream(in, writer, converter, buffer.get(), capacity, state), options.encoding, converter);
+  }
+
+  // The encoding is decided from the whole input before anything is converted.
+  const std::size_t limit = std::max(options.wholeFileLimit, blockSize);
+  const std::size_t capacity = std::max(limit + 1, head.size());
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  if (!head.empty()) std::memcpy(buffer.get(), head.data(), head.size());
+  const long n = head.size() > limit ? 0 : ReadFull(in, buffer.get() + head.size(), limit + 1 - head.size());
+  if (n < 0) return StreamStatus::ReadFailed;
+  CharsetDetector detector;
+  const auto length = head.size() + static_cast<std::size_t>(n);
+  detector.Feed({buffer.get(), length});
+
+  if (length <= limit) {  // the whole input is here
+    const Encoding encoding = detector.Result();
+    ChunkConverter converter(mode, CharsetOf(encoding));
+    converter.ConvertBlock({buffer.get(), length}, true);
+    writer.Write({buffer.get(), length});
+    return finish(StreamStatus::Ok, encoding, converter);
+  }
+
+  // Too long to hold. It is converted as it is read for as long as every
+  // encoding it may turn out to be in gives the same bytes, which for most
+  // text is to its end. From the first chunk where they part, the rest is
+  // read on to decide, then read again (from the file, or from a copy of
+  // what a pipe delivered) and converted.
+  ChunkConverter converter(mode, Charset::SingleByte);
+  converter.PostponeEncoding();
+  StreamState state{length, false};
+  if (const StreamStatus status = Stream(in, writer, converter, buffer.get(), capacity, state, &detector);
+      status != StreamStatus::Ok || !converter.diverged()) {
+    return finish(status, detector.Result(), converter);
+  }
+  const std::size_t have = state.have;
+  if (state.atEnd) {  // all of it was read: decided already
+    const Encoding encoding = detector.Result();
+    converter.DecideEncoding(CharsetOf(encoding));
+    return finish(Stream(in, writer, converter, buffer.get(), capacity, state), encoding, converter);
+  }
+  const off_t position = ::lseek(in, 0, SEEK_CUR);
+  UniqueFd spool;
+  if (position < 0 && !(spool = OpenSpoolFile())) return StreamStatus::ReadFailed;
+  if (spool && !WriteFull(spool.get(), buffer.get(), have)) return StreamStatus::ReadFailed;
+  const off_t start = spool ? 0 : position - static_cast<off_t>(have);
+  for (;;) {
+    const long more = ReadFull(in, buffer.get(), blockSize);
+    if (more < 0) return StreamStatus::ReadFailed;
+    if (more == 0) break;
+    detector.Feed({buffer.get(), static_cast<std::size_t>(more)});
+    if (spool && !WriteFull(spool.get(), buffer.get(), static_cast<std::size_t>(more))) {
+      return StreamStatus::ReadFailed;
+    }
+  }
+  const int source = spool ? spool.get() : in;
+  if (::lseek(source, start, SEEK_SET) != start) return StreamStatus::ReadFailed;
+
+  const Encoding encoding = detector.Result();
+  converter.DecideEncoding(CharsetOf(encoding));
+  StreamState rest;
+  return finish(Stream(source, writer, converter, buffer.get(), blockSize, rest), encoding, converter);
+}
+
+}  // namespace zormin
