@@ -418,4 +418,15 @@ std::string OptionsHelp(const Command& command) {
   return text;
 }
 
+ConvertOptions FileOptions(const CommandArgs& args) {
+  ConvertOptions options;
+  options.overwrite = !args.subFolder.has_value();
+  if (args.subFolder) options.subFolder = *args.subFolder;
+  options.encoding = args.encoding;
+  options.lineEnds = args.lineEnds;
+  options.skipBinary = options.leaveXhtml = !args.force;
+  options.sync = args.sync;
+  return options;
+}
+
 }  // namespace zormin::cli

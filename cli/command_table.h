@@ -14,6 +14,7 @@
 
 #include "cli/cli.h"
 #include "cli/preview.h"
+#include "files/convert_file.h"
 #include "files/folder_name.h"
 #include "text/case_mode.h"
 #include "text/charset.h"
@@ -43,6 +44,10 @@ struct CommandArgs {
   bool recursive = false;
   PreviewChoice preview;
 };
+
+// How each file is converted, as the words ask: in place or as a copy in the
+// subfolder, the encoding, the line ends, --force and --no-sync.
+ConvertOptions FileOptions(const CommandArgs& args);
 
 enum class OptionValue {
   None,      // --force

@@ -314,12 +314,7 @@ void TellNoFiles(ConsoleSink& sink) {
 
 // --check, --diff or --dry-run of run: every file converted in memory.
 int PreviewRun(const FolderArgs& args, WorkFolders& folders, ConsoleSink& sink) {
-  ConvertOptions options;
-  options.overwrite = !args.subFolder.has_value();
-  if (args.subFolder) options.subFolder = *args.subFolder;
-  options.encoding = args.encoding;
-  options.lineEnds = args.lineEnds;
-  options.skipBinary = options.leaveXhtml = !args.force;
+  const ConvertOptions options = FileOptions(args);
   PreviewPrinter printer(args.preview, sink);
   TreeSink tree(sink, folders.Total());
   std::size_t total = 0;

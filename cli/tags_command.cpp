@@ -234,17 +234,6 @@ std::vector<std::size_t> AbsentSubFolders(const TagsInputs& inputs, const std::s
   return absent;
 }
 
-ConvertOptions FileOptions(const CommandArgs& args) {
-  ConvertOptions options;
-  options.overwrite = !args.subFolder.has_value();
-  if (args.subFolder) options.subFolder = *args.subFolder;
-  options.encoding = args.encoding;
-  options.lineEnds = args.lineEnds;
-  options.skipBinary = options.leaveXhtml = !args.force;
-  options.sync = args.sync;
-  return options;
-}
-
 // A file refused, or named by nothing, is neither converted nor looked at.
 bool Skipped(const CommandArgs& args, const TagsInputs& inputs, std::size_t index) {
   return inputs.places[index].refused || args.files[index].empty();
