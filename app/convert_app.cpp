@@ -44,7 +44,7 @@ constexpr std::string_view kHelp =
     "of the files of one folder. zormin-cli does the same work on the command\n"
     "line; 'man zormin' describes the window.\n";
 
-bool Print(int fd, std::string_view text) { return WriteFull(fd, text.data(), text.size()); }
+bool Print(int fd, std::string_view text) { return !WriteAll(fd, text.data(), text.size()); }
 
 }  // namespace
 

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         !slot.out->Create(slot.target, "zormin.tmp", nullptr, true, mode != "each")) {
       return;
     }
-    for (long n; (n = ReadFull(in.get(), buffer.get(), kBuffer)) > 0;) {
-      if (!WriteFull(slot.out->fd(), buffer.get(), static_cast<std::size_t>(n))) return;
+    for (ReadCount n; (n = ReadAll(in.get(), buffer.get(), kBuffer)).count > 0;) {
+      if (WriteAll(slot.out->fd(), buffer.get(), n.count)) return;
     }
     if (mode != "none") slot.out->StartWriteBack();
     slot.ok = mode != "durable" || slot.out->FlushData();

@@ -57,8 +57,8 @@ int PrintUsage(std::string_view command) {
 }
 
 int PrintOut(std::string_view text) {
-  if (WriteFull(STDOUT_FILENO, text.data(), text.size())) return kExitOk;
-  const std::error_code error(errno, std::generic_category());
+  const std::error_code error = WriteAll(STDOUT_FILENO, text.data(), text.size());
+  if (!error) return kExitOk;
   Say({}, _("cannot write to standard output"), error.message());
   return kExitFailed;
 }
@@ -236,7 +236,7 @@ void ConsoleSink::NameTheList(std::string_view fileType, std::string_view folder
 
 int UsageError(std::string_view message) {
   const std::string text = MessageLine({}, message) + '\n' + _("Try 'zormin-cli --help'.") + '\n';
-  (void)WriteFull(STDERR_FILENO, text.data(), text.size());
+  (void)WriteAll(STDERR_FILENO, text.data(), text.size());
   return kExitUsage;
 }
 

@@ -425,8 +425,8 @@ int RunList(const CommandArgs& parsed) {
   bool listed = false;
   bool writeFailed = false;
   const auto write = [&] {
-    if (!WriteFull(STDOUT_FILENO, out.data(), out.size())) {
-      Say({}, _("cannot write the list"), std::error_code(errno, std::generic_category()).message());
+    if (const std::error_code error = WriteAll(STDOUT_FILENO, out.data(), out.size())) {
+      Say({}, _("cannot write the list"), error.message());
       writeFailed = true;
     }
     out.clear();

@@ -72,7 +72,7 @@ std::string MessageLine(std::string_view name, std::string_view what, std::strin
 void Say(std::string_view name, std::string_view what, std::string_view reason) {
   const std::string line = MessageLine(name, what, reason) + '\n';
   // A message that cannot be written has no one to tell.
-  (void)WriteFull(STDERR_FILENO, line.data(), line.size());
+  (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
 std::string LocalText(const Message& message, std::string (*showName)(std::string_view)) {

@@ -26,8 +26,7 @@ PreviewPrinter::PreviewPrinter(const PreviewChoice& choice, ConsoleSink& sink) :
 
 void PreviewPrinter::Out(std::string_view text) {
   m_sink.EndRun();  // no progress line in the way
-  if (!WriteFull(STDOUT_FILENO, text.data(), text.size())) {
-    const std::error_code error(errno, std::generic_category());
+  if (const std::error_code error = WriteAll(STDOUT_FILENO, text.data(), text.size())) {
     if (!m_outFailed) {
       Say({}, _("cannot write to standard output"), error.message());
     }

@@ -28,14 +28,14 @@ namespace zormin::cli {
 namespace {
 
 // Writes `head` and the rest of `in` to `out` as they are.
-StreamStatus CopyText(int in, int out, std::string_view head) {
-  if (!WriteFull(out, head.data(), head.size())) return StreamStatus::WriteFailed;
+StreamOutcome CopyText(int in, int out, std::string_view head) {
+  if (const std::error_code error = WriteAll(out, head.data(), head.size())) return {StreamStatus::WriteFailed, error};
   char block[64 * 1024];
   for (;;) {
-    const long n = ReadFull(in, block, sizeof block);
-    if (n < 0) return StreamStatus::ReadFailed;
-    if (n == 0) return StreamStatus::Ok;
-    if (!WriteFull(out, block, static_cast<std::size_t>(n))) return StreamStatus::WriteFailed;
+    const ReadCount n = ReadAll(in, block, sizeof block);
+    if (n.error) return {StreamStatus::ReadFailed, n.error};
+    if (n.count == 0) return {};
+    if (const std::error_code error = WriteAll(out, block, n.count)) return {StreamStatus::WriteFailed, error};
   }
 }
 
@@ -91,20 +91,18 @@ int ConvertStandardInput(const CommandArgs& args) {
   options.lineEnds = args.lineEnds;
   ConsoleSink sink;
   sink.BeginFile("-");
-  errno = 0;
   // The start of the text tells whether it is XHTML, which upper-case
   // names would spoil: such a text is passed on as it is, unless --force.
   std::string head(kXhtmlProbeSize, '\0');
-  const long got = ReadFull(STDIN_FILENO, head.data(), head.size());
-  head.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-  const bool leave = got >= 0 && *args.mode == CaseMode::Upper && !args.force && LooksXhtml(head);
+  const ReadCount got = ReadAll(STDIN_FILENO, head.data(), head.size());
+  head.resize(got.error ? 0 : got.count);
+  const bool leave = !got.error && *args.mode == CaseMode::Upper && !args.force && LooksXhtml(head);
   options.head = head;
-  const StreamStatus status = got < 0 ? StreamStatus::ReadFailed
-                              : leave ? CopyText(STDIN_FILENO, STDOUT_FILENO, head)
-                                      : ConvertText(STDIN_FILENO, STDOUT_FILENO, *args.mode, options);
-  // The call that failed left its reason in errno.
-  if (status != StreamStatus::Ok && errno != 0) sink.NoteCause(std::error_code(errno, std::generic_category()), {});
-  return ReportStream(status, leave, sink);
+  const StreamOutcome outcome = got.error ? StreamOutcome{StreamStatus::ReadFailed, got.error}
+                                : leave   ? CopyText(STDIN_FILENO, STDOUT_FILENO, head)
+                                          : ConvertText(STDIN_FILENO, STDOUT_FILENO, *args.mode, options);
+  if (outcome.error) sink.NoteCause(outcome.error, {});
+  return ReportStream(outcome.status, leave, sink);
 }
 
 // A folder that FILEs are in, opened once and held for the whole command,

@@ -86,9 +86,10 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseM
   const bool judgeXhtml = options.leaveXhtml && mode == CaseMode::Upper;
   if (options.skipBinary || judgeXhtml) {
     std::string head(std::max(kBinaryProbeSize, kXhtmlProbeSize), '\0');
-    const long got = ReadFull(in.get(), head.data(), head.size());
-    if (got < 0 || ::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
-    head.resize(static_cast<std::size_t>(got));
+    const ReadCount got = ReadAll(in.get(), head.data(), head.size());
+    if (got.error) return Fail(sink, ConvertResult::InputNotRead, got.error);
+    if (::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+    head.resize(got.count);
     return Judge(head, mode, options, sink);
   }
   return ConvertResult::Converted;
@@ -99,7 +100,7 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseM
 // What the conversion of one file changes in its session, in its own turn.
 struct ConvertSessionAccess {
   static OpenFolder& SubFolder(ConvertSession& session, int folderFd) { return session.m_subFolders[folderFd]; }
-  static bool ClearWay(ConvertSession& session, int folderFd, int& error) { return session.ClearWay(folderFd, error); }
+  static std::error_code ClearWay(ConvertSession& session, int folderFd) { return session.ClearWay(folderFd); }
 };
 
 namespace {
@@ -134,17 +135,17 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   // One byte more than the size the file is said to have shows whether it grew.
   std::size_t capacity = expected + 1;
   auto held = std::make_unique_for_overwrite<char[]>(capacity);
-  long got = ReadFull(in.get(), held.get(), capacity);
-  if (got == static_cast<long>(capacity) && capacity <= limit) {  // grown since: read on up to the limit
+  ReadCount got = ReadAll(in.get(), held.get(), capacity);
+  if (!got.error && got.count == capacity && capacity <= limit) {  // grown since: read on up to the limit
     auto more = std::make_unique_for_overwrite<char[]>(limit + 1);
     std::memcpy(more.get(), held.get(), capacity);
-    const long rest = ReadFull(in.get(), more.get() + capacity, limit + 1 - capacity);
-    got = rest < 0 ? rest : got + rest;
+    const ReadCount rest = ReadAll(in.get(), more.get() + capacity, limit + 1 - capacity);
+    got = {got.count + rest.count, rest.error};
     held = std::move(more);
     capacity = limit + 1;
   }
-  if (got < 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
-  const auto length = static_cast<std::size_t>(got);
+  if (got.error) return Fail(sink, ConvertResult::InputNotRead, got.error);
+  const std::size_t length = got.count;
   const bool whole = length <= limit;
   if (const ConvertResult judged = Judge({held.get(), length}, mode, options, sink);
       judged != ConvertResult::Converted) {
@@ -205,11 +206,11 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   // The temporary name: a leftover of an earlier run goes, once a run; a
   // file of someone else there fails every file of the folder.
   if (own != nullptr) {
-    int error = 0;
-    if (!ConvertSessionAccess::ClearWay(*own, target.folderFd, error)) {
-      const std::string inTheWay =
-          error == EEXIST ? (fs::path(shownFolder) / std::string(kTempFileName)).native() : std::string();
-      return Fail(sink, ConvertResult::OutputNotOpened, Errno(error), inTheWay);
+    if (const std::error_code error = ConvertSessionAccess::ClearWay(*own, target.folderFd)) {
+      const std::string inTheWay = error == std::errc::file_exists
+                                       ? (fs::path(shownFolder) / std::string(kTempFileName)).native()
+                                       : std::string();
+      return Fail(sink, ConvertResult::OutputNotOpened, error, inTheWay);
     }
   } else if (options.overwrite && ready->count(folder.fd()) == 0) {
     prepared.needsTurn = true;
@@ -243,19 +244,18 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   }
 
   if (whole) {
-    if (!WriteHeld(out->fd(), {held.get(), length}, options.lineEnds, report.bytesWritten)) {
-      return Fail(sink, ConvertResult::OutputNotWritten, Errno(errno));
+    if (const std::error_code error = WriteHeld(out->fd(), {held.get(), length}, options.lineEnds, report.bytesWritten)) {
+      return Fail(sink, ConvertResult::OutputNotWritten, error);
     }
   } else {
     // Converted on from what was read, with no seek back.
     textOptions.head = {held.get(), length};
-    const StreamStatus status = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
-    const int error = errno;
+    const StreamOutcome outcome = ConvertText(in.get(), out->fd(), mode, textOptions, &report);
     held.reset();
-    switch (status) {
+    switch (outcome.status) {
       case StreamStatus::Ok: break;
-      case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
-      case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
+      case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, outcome.error);
+      case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, outcome.error);
     }
     if (options.overwrite && !report.changed) {
       out->Abort();
@@ -276,27 +276,23 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
 
 }  // namespace
 
-bool ConvertSession::ClearWay(int folderFd, int& error) {
-  if (m_clearWays.count(folderFd) != 0) return true;
-  if (!ClearTempName(folderFd, std::string(kTempFileName))) {
-    error = errno;
-    return false;
-  }
+std::error_code ConvertSession::ClearWay(int folderFd) {
+  if (m_clearWays.count(folderFd) != 0) return {};
+  if (const std::error_code inTheWay = ClearTempName(folderFd, std::string(kTempFileName))) return inTheWay;
   m_clearWays[folderFd] = true;
-  return true;
+  return {};
 }
 
 void ConvertSession::Ready(const OpenFolder& folder, const ConvertOptions& options, ReadyFolders& ready) {
   if (!folder.IsOpen()) return;
-  int error = 0;
   if (options.overwrite) {
-    if (ClearWay(folder.fd(), error)) ready[folder.fd()] = {folder.fd(), folder.path().native()};
+    if (!ClearWay(folder.fd())) ready[folder.fd()] = {folder.fd(), folder.path().native()};
     return;
   }
   if (options.subFolder.empty()) return;
   OpenFolder& sub = m_subFolders[folder.fd()];
   if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
-  if (sub.IsOpen() && ClearWay(sub.fd(), error)) ready[folder.fd()] = {sub.fd(), sub.path().native()};
+  if (sub.IsOpen() && !ClearWay(sub.fd())) ready[folder.fd()] = {sub.fd(), sub.path().native()};
 }
 
 FolderSyncs::FolderSyncs(MessageSink& sink) : m_sink(sink) {
@@ -518,28 +514,31 @@ ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, Cas
   textOptions.encoding = options.encoding;
   textOptions.lineEnds = options.lineEnds;
   TextConvertReport report;
-  const StreamStatus status = ConvertText(in.get(), out.get(), mode, textOptions, &report);
-  const int error = errno;
-  switch (status) {
+  const StreamOutcome outcome = ConvertText(in.get(), out.get(), mode, textOptions, &report);
+  switch (outcome.status) {
     case StreamStatus::Ok: break;
-    case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, Errno(error));
-    case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, Errno(error));
+    case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, outcome.error);
+    case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, outcome.error);
   }
   preview.changed = report.changed;
   if (!keepText || !report.changed) return ConvertResult::Converted;
   // Both texts, read back from their starts.
-  const auto readAll = [](int fd, std::string& text) {
-    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  const auto readAll = [](int fd, std::string& text) -> std::error_code {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return Errno(errno);
     char block[64 * 1024];
     for (;;) {
-      const long n = ReadFull(fd, block, sizeof block);
-      if (n < 0) return false;
-      text.append(block, static_cast<std::size_t>(n));
-      if (static_cast<std::size_t>(n) < sizeof block) return true;
+      const ReadCount n = ReadAll(fd, block, sizeof block);
+      if (n.error) return n.error;
+      text.append(block, n.count);
+      if (n.count < sizeof block) return {};
     }
   };
-  if (!readAll(in.get(), preview.original)) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
-  if (!readAll(out.get(), preview.converted)) return Fail(sink, ConvertResult::OutputNotWritten, Errno(errno));
+  if (const std::error_code error = readAll(in.get(), preview.original)) {
+    return Fail(sink, ConvertResult::InputNotRead, error);
+  }
+  if (const std::error_code error = readAll(out.get(), preview.converted)) {
+    return Fail(sink, ConvertResult::OutputNotWritten, error);
+  }
   return ConvertResult::Converted;
 }
 

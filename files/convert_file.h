@@ -176,8 +176,9 @@ class ConvertSession {
  private:
   friend HandOverResult HandOver(ConvertSession&, const std::string&, PreparedFile&&, MessageSink&);
   friend struct ConvertSessionAccess;
-  // Whether the temporary name is clear in `folderFd` (looked at once a run).
-  bool ClearWay(int folderFd, int& error);
+  // Clears the temporary name in `folderFd` (looked at once a run): the
+  // error when it cannot be cleared, or none.
+  std::error_code ClearWay(int folderFd);
   void SyncFolders(MessageSink* sink);
 
   // A folder files were renamed in, and those files (as shown, and whether

@@ -55,31 +55,32 @@ bool UniqueFd::Close() {
   return rc == 0;
 }
 
-long ReadFull(int fd, char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, data + done, size - done);
+ReadCount ReadAll(int fd, char* data, std::size_t size) {
+  ReadCount read;
+  while (read.count < size) {
+    const ssize_t n = ::read(fd, data + read.count, size - read.count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      read.error = Errno(errno);
+      break;
     }
     if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    read.count += static_cast<std::size_t>(n);
   }
-  return static_cast<long>(done);
+  return read;
 }
 
-bool WriteFull(int fd, const char* data, std::size_t size) {
+std::error_code WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Errno(errno);
     }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
 }
 
 bool IsWritableFile(int fd, const struct stat& st) {
@@ -130,15 +131,16 @@ SignalsHeld::SignalsHeld() {
 
 SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
 
-bool ClearTempName(int folderFd, const std::string& name) {
+std::error_code ClearTempName(int folderFd, const std::string& name) {
   struct stat st {};
-  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? std::error_code() : Errno(errno);
+  }
   if (S_ISREG(st.st_mode) && IsMarkedTempFile(folderFd, name) &&
       (::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT)) {
-    return true;
+    return {};
   }
-  errno = EEXIST;
-  return false;
+  return Errno(EEXIST);
 }
 
 bool ReplacementFile::Fail(int error) {
@@ -155,10 +157,9 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   m_inTheWay.clear();
   m_tempName = std::string(tempName);
   const int folder = target.folderFd;
-  if (clearWay && !ClearTempName(folder, m_tempName)) {
-    const int error = errno;
-    if (error == EEXIST) m_inTheWay = m_tempName;
-    return Fail(error);
+  if (const std::error_code inTheWay = clearWay ? ClearTempName(folder, m_tempName) : std::error_code()) {
+    if (inTheWay == std::errc::file_exists) m_inTheWay = m_tempName;
+    return Fail(inTheWay.value());
   }
 
   // A replaced file is written with no access for others until Commit gives
@@ -184,7 +185,7 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
     };
     fd = create();
     // A leftover of ours that came after the way was cleared goes as well.
-    if (fd < 0 && errno == EEXIST && !clearWay && ClearTempName(folder, m_tempName)) fd = create();
+    if (fd < 0 && errno == EEXIST && !clearWay && !ClearTempName(folder, m_tempName)) fd = create();
     if (fd < 0) {
       const int error = errno;
       if (error == EEXIST) m_inTheWay = m_tempName;
@@ -236,16 +237,19 @@ bool ReplacementFile::SetOwnerAndMode() {
 // need a privilege; the descriptor's entry under /proc does not.
 // The name was cleared when the run began; a leftover that is in the way by
 // now is cleared again, once.
-bool ReplacementFile::Link() {
+std::error_code ReplacementFile::Link() {
   const int folder = m_target.folderFd;
-  const auto link = [this, folder] {
-    if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno != ENOENT && errno != EPERM) return false;
+  const auto link = [this, folder]() -> std::error_code {
+    if (::linkat(m_fd.get(), "", folder, m_tempName.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (errno != ENOENT && errno != EPERM) return Errno(errno);
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
-    return ::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (::linkat(AT_FDCWD, self.c_str(), folder, m_tempName.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    return Errno(errno);
   };
-  if (link()) return true;
-  return errno == EEXIST && ClearTempName(folder, m_tempName) && link();
+  std::error_code linked = link();
+  if (linked != std::errc::file_exists) return linked;
+  if (const std::error_code cleared = ClearTempName(folder, m_tempName)) return cleared;
+  return link();
 }
 
 // Whether the target's name still holds what it held when looked up: the
@@ -336,10 +340,9 @@ bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
   std::optional<SignalsHeld> held;
   if (!signalsHeld) held.emplace();
   if (m_unnamed) {
-    if (!Link()) {
-      const int error = errno;
-      if (error == EEXIST) m_inTheWay = m_tempName;
-      return Fail(error);
+    if (const std::error_code linked = Link()) {
+      if (linked == std::errc::file_exists) m_inTheWay = m_tempName;
+      return Fail(linked.value());
     }
     m_pending = true;
     SetPendingTemp(m_target.folderFd, m_tempName);

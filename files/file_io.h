@@ -46,12 +46,18 @@ class UniqueFd {
 // An error of the system, from its errno value.
 inline std::error_code Errno(int error) { return {error, std::generic_category()}; }
 
-// read(2) until `size` bytes, the end of the file or an error. Returns the
-// count read, or -1 on an error.
-long ReadFull(int fd, char* data, std::size_t size);
+// What a read of many bytes came to: the count read, and the error that
+// stopped it (none: the count asked for, or the end of the file, came).
+struct ReadCount {
+  std::size_t count = 0;
+  std::error_code error;
+};
 
-// write(2) all of it; false on any error.
-bool WriteFull(int fd, const char* data, std::size_t size);
+// read(2) until `size` bytes, the end of the file or an error.
+ReadCount ReadAll(int fd, char* data, std::size_t size);
+
+// write(2) all of it: the error that stopped it, or none.
+std::error_code WriteAll(int fd, const char* data, std::size_t size);
 
 // Whether the process may change the open file `fd` with status `st`: it has
 // a write permission bit and the system grants write access. As root every
@@ -194,7 +200,7 @@ class ReplacementFile {
  private:
   bool Fail(int error);
   bool SetOwnerAndMode();
-  bool Link();
+  std::error_code Link();
 
   std::error_code CheckTarget() const;
 
@@ -212,10 +218,10 @@ class ReplacementFile {
 };
 
 // Clears the way for a temporary file named `name` in `folderFd`: a leftover
-// of ours (kTempFileMark) goes, a file of anyone else stays. false with errno
-// set (EEXIST: a file of someone else) when the way is not clear. The caller
+// of ours (kTempFileMark) goes, a file of anyone else stays. The error when
+// the way is not clear (EEXIST: a file of someone else), or none. The caller
 // holds the folder's lock, so no run of ours is writing that file.
-bool ClearTempName(int folderFd, const std::string& name);
+std::error_code ClearTempName(int folderFd, const std::string& name);
 
 // Removes the temporary file of a replacement under way, if there is one.
 // Safe to call from a signal handler: a program stopped by a signal leaves no

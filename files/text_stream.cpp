@@ -24,14 +24,14 @@ struct StreamState {
 // Converts what is read from `in` into a buffer of `capacity` bytes, block
 // by block, up to its end, or up to where the converter's readings part
 // (ChunkConverter::diverged). `detector`, when given, is fed what is read.
-StreamStatus Stream(int in, TextWriter& writer, ChunkConverter& converter, char* buffer, std::size_t capacity,
-                    StreamState& state, CharsetDetector* detector = nullptr) {
+StreamOutcome Stream(int in, TextWriter& writer, ChunkConverter& converter, char* buffer, std::size_t capacity,
+                     StreamState& state, CharsetDetector* detector = nullptr) {
   for (;;) {
     if (!state.atEnd && state.have < capacity) {
       const ssize_t n = ::read(in, buffer + state.have, capacity - state.have);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return StreamStatus::ReadFailed;
+        return {StreamStatus::ReadFailed, Errno(errno)};
       }
       if (n == 0) {
         state.atEnd = true;
@@ -42,10 +42,10 @@ StreamStatus Stream(int in, TextWriter& writer, ChunkConverter& converter, char*
     }
     const std::size_t used = converter.ConvertBlock({buffer, state.have}, state.atEnd);
     writer.Write({buffer, used});
-    if (writer.failed()) return StreamStatus::WriteFailed;
+    if (writer.error()) return {StreamStatus::WriteFailed, writer.error()};
     std::memmove(buffer, buffer + used, state.have - used);
     state.have -= used;
-    if (converter.diverged() || (state.atEnd && state.have == 0)) return StreamStatus::Ok;
+    if (converter.diverged() || (state.atEnd && state.have == 0)) return {};
   }
 }
 
@@ -58,18 +58,18 @@ UniqueFd OpenSpoolFile() {
 
 }  // namespace
 
-bool WriteHeld(int out, std::span<const char> text, LineEnds lineEnds, unsigned long long& written) {
+std::error_code WriteHeld(int out, std::span<const char> text, LineEnds lineEnds, unsigned long long& written) {
   written = 0;
   if (lineEnds == LineEnds::Keep) {
-    if (!WriteFull(out, text.data(), text.size())) return false;
+    if (const std::error_code error = WriteAll(out, text.data(), text.size())) return error;
     written = text.size();
-    return true;
+    return {};
   }
   TextWriter writer(out, lineEnds);
   writer.Write(text);
-  if (!writer.Flush()) return false;
+  if (const std::error_code error = writer.Flush()) return error;
   written = writer.written();
-  return true;
+  return {};
 }
 
 TextWriter::TextWriter(int fd, LineEnds lineEnds, std::size_t bufferSize)
@@ -79,11 +79,11 @@ TextWriter::TextWriter(int fd, LineEnds lineEnds, std::size_t bufferSize)
       m_capacity(bufferSize) {}
 
 void TextWriter::Put(const char* data, std::size_t size) {
-  if (m_failed) return;
+  if (m_error) return;
   if (m_used + size > m_capacity) {
-    if (!Flush()) return;
+    if (Flush()) return;
     if (size > m_capacity) {
-      m_failed = !WriteFull(m_fd, data, size);
+      m_error = WriteAll(m_fd, data, size);
       m_written += size;
       return;
     }
@@ -115,27 +115,30 @@ void TextWriter::Write(std::span<const char> bytes) {
   }
 }
 
-bool TextWriter::Flush() {
-  if (m_failed) return false;
-  if (m_used > 0 && !WriteFull(m_fd, m_buffer.get(), m_used)) m_failed = true;
+std::error_code TextWriter::Flush() {
+  if (m_error) return m_error;
+  if (m_used > 0) m_error = WriteAll(m_fd, m_buffer.get(), m_used);
   m_written += m_used;
   m_used = 0;
-  return !m_failed;
+  return m_error;
 }
 
-StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOptions& options,
-                         TextConvertReport* report) {
+StreamOutcome ConvertText(int in, int out, CaseMode mode, const TextConvertOptions& options,
+                          TextConvertReport* report) {
   const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 512);
   TextWriter writer(out, options.lineEnds);
-  const auto finish = [&](StreamStatus status, Encoding encoding, const ChunkConverter& converter) {
-    if (status == StreamStatus::Ok && !writer.Flush()) status = StreamStatus::WriteFailed;
-    if (status == StreamStatus::Ok && report != nullptr) {
+  const auto finish = [&](StreamOutcome outcome, Encoding encoding, const ChunkConverter& converter) {
+    if (outcome.status == StreamStatus::Ok) {
+      if (const std::error_code error = writer.Flush()) outcome = {StreamStatus::WriteFailed, error};
+    }
+    if (outcome.status == StreamStatus::Ok && report != nullptr) {
       report->encoding = encoding;
       report->changed = converter.changed() || writer.addedCr();
       report->bytesWritten = writer.written();
     }
-    return status;
+    return outcome;
   };
+  const auto readFailed = [](const std::error_code& error) { return StreamOutcome{StreamStatus::ReadFailed, error}; };
 
   const std::span<const char> head = options.head;
   if (options.encoding != Encoding::Auto) {
@@ -152,10 +155,10 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
   const std::size_t capacity = std::max(limit + 1, head.size());
   auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
   if (!head.empty()) std::memcpy(buffer.get(), head.data(), head.size());
-  const long n = head.size() > limit ? 0 : ReadFull(in, buffer.get() + head.size(), limit + 1 - head.size());
-  if (n < 0) return StreamStatus::ReadFailed;
+  const ReadCount first = head.size() > limit ? ReadCount() : ReadAll(in, buffer.get() + head.size(), limit + 1 - head.size());
+  if (first.error) return readFailed(first.error);
   CharsetDetector detector;
-  const auto length = head.size() + static_cast<std::size_t>(n);
+  const auto length = head.size() + first.count;
   detector.Feed({buffer.get(), length});
 
   if (length <= limit) {  // the whole input is here
@@ -163,7 +166,7 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
     ChunkConverter converter(mode, CharsetOf(encoding));
     converter.ConvertBlock({buffer.get(), length}, true);
     writer.Write({buffer.get(), length});
-    return finish(StreamStatus::Ok, encoding, converter);
+    return finish({}, encoding, converter);
   }
 
   // Too long to hold. It is converted as it is read for as long as every
@@ -174,9 +177,9 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
   ChunkConverter converter(mode, Charset::SingleByte);
   converter.PostponeEncoding();
   StreamState state{length, false};
-  if (const StreamStatus status = Stream(in, writer, converter, buffer.get(), capacity, state, &detector);
-      status != StreamStatus::Ok || !converter.diverged()) {
-    return finish(status, detector.Result(), converter);
+  if (const StreamOutcome outcome = Stream(in, writer, converter, buffer.get(), capacity, state, &detector);
+      outcome.status != StreamStatus::Ok || !converter.diverged()) {
+    return finish(outcome, detector.Result(), converter);
   }
   const std::size_t have = state.have;
   if (state.atEnd) {  // all of it was read: decided already
@@ -186,20 +189,22 @@ StreamStatus ConvertText(int in, int out, CaseMode mode, const TextConvertOption
   }
   const off_t position = ::lseek(in, 0, SEEK_CUR);
   UniqueFd spool;
-  if (position < 0 && !(spool = OpenSpoolFile())) return StreamStatus::ReadFailed;
-  if (spool && !WriteFull(spool.get(), buffer.get(), have)) return StreamStatus::ReadFailed;
+  if (position < 0 && !(spool = OpenSpoolFile())) return readFailed(Errno(errno));
+  if (spool) {
+    if (const std::error_code error = WriteAll(spool.get(), buffer.get(), have)) return readFailed(error);
+  }
   const off_t start = spool ? 0 : position - static_cast<off_t>(have);
   for (;;) {
-    const long more = ReadFull(in, buffer.get(), blockSize);
-    if (more < 0) return StreamStatus::ReadFailed;
-    if (more == 0) break;
-    detector.Feed({buffer.get(), static_cast<std::size_t>(more)});
-    if (spool && !WriteFull(spool.get(), buffer.get(), static_cast<std::size_t>(more))) {
-      return StreamStatus::ReadFailed;
+    const ReadCount more = ReadAll(in, buffer.get(), blockSize);
+    if (more.error) return readFailed(more.error);
+    if (more.count == 0) break;
+    detector.Feed({buffer.get(), more.count});
+    if (spool) {
+      if (const std::error_code error = WriteAll(spool.get(), buffer.get(), more.count)) return readFailed(error);
     }
   }
   const int source = spool ? spool.get() : in;
-  if (::lseek(source, start, SEEK_SET) != start) return StreamStatus::ReadFailed;
+  if (::lseek(source, start, SEEK_SET) != start) return readFailed(Errno(errno));
 
   const Encoding encoding = detector.Result();
   converter.DecideEncoding(CharsetOf(encoding));

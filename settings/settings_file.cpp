@@ -136,16 +136,16 @@ std::optional<std::string> SettingsFile::Read() const {
   std::string line;
   char buffer[4096];
   for (;;) {
-    const long n = ReadFull(fd.get(), buffer, sizeof buffer);
-    if (n < 0) return std::nullopt;
-    const std::string_view piece(buffer, static_cast<std::size_t>(n));
+    const ReadCount n = ReadAll(fd.get(), buffer, sizeof buffer);
+    if (n.error) return std::nullopt;
+    const std::string_view piece(buffer, n.count);
     const std::size_t end = piece.find('\n');
     line.append(piece.substr(0, end));
     if (end != std::string_view::npos) {
       if (line.ends_with('\r')) line.pop_back();  // CR LF is a line end; a CR alone is text
       break;
     }
-    if (n == 0 || line.size() > kMaxLine) break;
+    if (n.count == 0 || line.size() > kMaxLine) break;
   }
   // A cut or broken path would name another folder: better none.
   if (line.size() > kMaxLine || line.find('\0') != std::string::npos) return std::string();
@@ -176,7 +176,7 @@ void SettingsFile::Write(std::string_view folderPath) const {
     ReplacementFile file;
     const std::string tempName = kName + "." + std::to_string(::getpid()) + ".tmp";
     if (!file.Create(target, tempName)) return;
-    if (!WriteFull(file.fd(), content.data(), content.size())) return;  // the destructor removes the temporary file
+    if (WriteAll(file.fd(), content.data(), content.size())) return;  // the destructor removes the temporary file
     (void)file.Commit();
     return;
   }
@@ -190,7 +190,7 @@ void SettingsFile::Write(std::string_view folderPath) const {
   UniqueFd temp(
       ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666));
   if (!temp) return;
-  bool ok = WriteFull(temp.get(), content.data(), content.size());
+  bool ok = !WriteAll(temp.get(), content.data(), content.size());
   if (ok && exists) {
     // The replaced file's owner, group and mode, or no replacement.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) ok = ::fchown(temp.get(), old.st_uid, old.st_gid) == 0;

@@ -37,7 +37,7 @@ std::string Convert(std::string_view input, CaseMode mode, TextConvertOptions op
                     TextConvertReport* report = nullptr) {
   const int in = MemoryFile(input);
   const int out = memfd_create("zormin-out", MFD_CLOEXEC);
-  EXPECT_EQ(ConvertText(in, out, mode, options, report), StreamStatus::Ok);
+  EXPECT_EQ(ConvertText(in, out, mode, options, report).status, StreamStatus::Ok);
   std::string result = testing::ReadFd(out);
   close(in);
   close(out);
@@ -411,7 +411,7 @@ std::string ConvertPiped(const std::string& input, CaseMode mode, const TextConv
     close(fds[1]);
   });
   const int out = memfd_create("zormin-out", MFD_CLOEXEC);
-  EXPECT_EQ(ConvertText(fds[0], out, mode, options, report), StreamStatus::Ok);
+  EXPECT_EQ(ConvertText(fds[0], out, mode, options, report).status, StreamStatus::Ok);
   writer.join();
   close(fds[0]);
   std::string result = testing::ReadFd(out);
