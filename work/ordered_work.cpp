@@ -1,10 +1,10 @@
 #include "work/ordered_work.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
+#include <system_error>
 #include <utility>
+
+#include "files/file_io.h"
 
 namespace zormin {
 
@@ -22,18 +22,13 @@ bool WorkerThreads::Run(std::function<void()> task, std::function<void()> done) 
   if (m_free <= m_tasks.size()) {
     // The threads take no signal that ends the program: it is the calling
     // thread's, which knows what is under way (a temporary file to remove).
-    sigset_t held, old;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &old);
-    bool started = true;
+    // A thread starts with the signals its maker holds back.
+    const SignalsHeld held;
     try {
       m_threads.emplace_back([this] { Loop(); });
     } catch (const std::system_error&) {
-      started = false;
+      return false;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (!started) return false;
     ++m_free;
   }
   m_tasks.push_back({std::move(task), std::move(done)});
