@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
     UniqueFd in(::open(names[index].c_str(), O_RDONLY | O_CLOEXEC));
     slot.out = std::make_unique<ReplacementFile>();
-    if (!in || !ResolveReplaceTarget(names[index], slot.target) ||
+    if (!in || ResolveReplaceTarget(AT_FDCWD, names[index], slot.target) ||
         !slot.out->Create(slot.target, "zormin.tmp", nullptr, true, mode != "each")) {
       return;
     }

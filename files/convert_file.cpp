@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 
-ConvertResult Fail(MessageSink& sink, ConvertResult result, std::error_code cause = {}, const std::string& inTheWay = {}) {
+ConvertResult ReportFailure(MessageSink& sink, ConvertResult result, std::error_code cause = {}, const std::string& inTheWay = {}) {
   MessageId message = MessageId::InputNotOpened;
   switch (result) {
     case ConvertResult::InputNotOpened: message = MessageId::InputNotOpened; break;
@@ -48,9 +48,9 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // it does not look like text (where binary files are skipped), nor an XHTML
 // page to be given upper-case names (where those are left alone).
 ConvertResult Judge(std::string_view head, CaseMode mode, const ConvertOptions& options, MessageSink& sink) {
-  if (options.skipBinary && LooksBinary(head.substr(0, kBinaryProbeSize))) return Fail(sink, ConvertResult::NotText);
+  if (options.skipBinary && LooksBinary(head.substr(0, kBinaryProbeSize))) return ReportFailure(sink, ConvertResult::NotText);
   if (options.leaveXhtml && mode == CaseMode::Upper && LooksXhtml(head.substr(0, kXhtmlProbeSize))) {
-    return Fail(sink, ConvertResult::Xhtml);
+    return ReportFailure(sink, ConvertResult::Xhtml);
   }
   return ConvertResult::Converted;
 }
@@ -60,8 +60,8 @@ ConvertResult Judge(std::string_view head, CaseMode mode, const ConvertOptions& 
 ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseMode mode,
                         const ConvertOptions& options, MessageSink& sink, UniqueFd& in, struct stat& inputStat,
                         bool writes = false) {
-  if (!IsBareName(name)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotAName));
-  if (!folder.IsOpen()) return Fail(sink, ConvertResult::InputNotOpened, folder.error());
+  if (!IsBareName(name)) return ReportFailure(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotAName));
+  if (!folder.IsOpen()) return ReportFailure(sink, ConvertResult::InputNotOpened, folder.error());
 
   // The file itself, never what a link leads to. A FIFO would block an
   // ordinary open: open without waiting, then insist on a regular file
@@ -71,24 +71,24 @@ ConvertResult OpenInput(const OpenFolder& folder, const std::string& name, CaseM
     const int error = errno;
     struct stat st {};
     if (error == ELOOP && ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-      return Fail(sink, ConvertResult::SymbolicLink);
+      return ReportFailure(sink, ConvertResult::SymbolicLink);
     }
-    return Fail(sink, ConvertResult::InputNotOpened, Errno(error));
+    return ReportFailure(sink, ConvertResult::InputNotOpened, Errno(error));
   }
   // A converted file that still bears our temporary file's mark (a power
   // cut came before the mark could go) loses it now, before it is looked at.
   if (writes && ::fgetxattr(in.get(), kTempFileMark, nullptr, 0) >= 0) (void)::fremovexattr(in.get(), kTempFileMark);
-  if (::fstat(in.get(), &inputStat) != 0) return Fail(sink, ConvertResult::InputNotOpened, Errno(errno));
-  if (S_ISDIR(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, Errno(EISDIR));
-  if (!S_ISREG(inputStat.st_mode)) return Fail(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotRegularFile));
+  if (::fstat(in.get(), &inputStat) != 0) return ReportFailure(sink, ConvertResult::InputNotOpened, Errno(errno));
+  if (S_ISDIR(inputStat.st_mode)) return ReportFailure(sink, ConvertResult::InputNotOpened, Errno(EISDIR));
+  if (!S_ISREG(inputStat.st_mode)) return ReportFailure(sink, ConvertResult::InputNotOpened, MakeError(FolderError::NotRegularFile));
   // A file that bears the temporary name itself is never written through it.
-  if (options.overwrite && name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
+  if (options.overwrite && name == kTempFileName) return ReportFailure(sink, ConvertResult::OutputNotOpened);
   const bool judgeXhtml = options.leaveXhtml && mode == CaseMode::Upper;
   if (options.skipBinary || judgeXhtml) {
     std::string head(std::max(kBinaryProbeSize, kXhtmlProbeSize), '\0');
     const ReadCount got = ReadAll(in.get(), head.data(), head.size());
-    if (got.error) return Fail(sink, ConvertResult::InputNotRead, got.error);
-    if (::lseek(in.get(), 0, SEEK_SET) != 0) return Fail(sink, ConvertResult::InputNotRead, Errno(errno));
+    if (got.error) return ReportFailure(sink, ConvertResult::InputNotRead, got.error);
+    if (::lseek(in.get(), 0, SEEK_SET) != 0) return ReportFailure(sink, ConvertResult::InputNotRead, Errno(errno));
     head.resize(got.count);
     return Judge(head, mode, options, sink);
   }
@@ -144,14 +144,14 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     held = std::move(more);
     capacity = limit + 1;
   }
-  if (got.error) return Fail(sink, ConvertResult::InputNotRead, got.error);
+  if (got.error) return ReportFailure(sink, ConvertResult::InputNotRead, got.error);
   const std::size_t length = got.count;
   const bool whole = length <= limit;
   if (const ConvertResult judged = Judge({held.get(), length}, mode, options, sink);
       judged != ConvertResult::Converted) {
     return judged;
   }
-  if (options.overwrite && !IsWritableFile(in.get(), inputStat)) return Fail(sink, ConvertResult::ReadOnly);
+  if (options.overwrite && !IsWritableFile(in.get(), inputStat)) return ReportFailure(sink, ConvertResult::ReadOnly);
 
   // The file the output replaces: the input itself, or the copy in the
   // subfolder, which is made only now that there is something to put there.
@@ -167,11 +167,11 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     target.exists = true;
     target.st = inputStat;
   } else {
-    if (options.subFolder.empty()) return Fail(sink, ConvertResult::OutputNotOpened);
+    if (options.subFolder.empty()) return ReportFailure(sink, ConvertResult::OutputNotOpened);
     if (own != nullptr) {
       OpenFolder& sub = ConvertSessionAccess::SubFolder(*own, folder.fd());
       if (!sub.IsOpen()) sub = folder.OpenSub(options.subFolder, true);
-      if (!sub.IsOpen()) return Fail(sink, ConvertResult::OutputNotOpened, sub.error());
+      if (!sub.IsOpen()) return ReportFailure(sink, ConvertResult::OutputNotOpened, sub.error());
       shownFolder = sub.path().native();
       target.folderFd = sub.fd();
     } else {
@@ -187,21 +187,21 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     if (::fstatat(subFd, name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
       target.exists = true;
     } else if (errno != ENOENT) {
-      return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
+      return ReportFailure(sink, ConvertResult::OutputNotOpened, Errno(errno));
     }
     if (target.exists) {
       // A copy never goes through a link, nor over the input itself (a
       // subfolder that leads back to the folder).
-      if (S_ISLNK(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened, MakeError(FolderError::SymbolicLink));
-      if (SameFile(target.st, inputStat) || !S_ISREG(target.st.st_mode)) return Fail(sink, ConvertResult::OutputNotOpened);
+      if (S_ISLNK(target.st.st_mode)) return ReportFailure(sink, ConvertResult::OutputNotOpened, MakeError(FolderError::SymbolicLink));
+      if (SameFile(target.st, inputStat) || !S_ISREG(target.st.st_mode)) return ReportFailure(sink, ConvertResult::OutputNotOpened);
       UniqueFd old(::openat(subFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
       struct stat oldStat {};
       if (old && ::fstat(old.get(), &oldStat) == 0 && SameFile(oldStat, target.st) &&
           !IsWritableFile(old.get(), oldStat)) {
-        return Fail(sink, ConvertResult::OutputNotOpened, Errno(EACCES));
+        return ReportFailure(sink, ConvertResult::OutputNotOpened, Errno(EACCES));
       }
     }
-    if (name == kTempFileName) return Fail(sink, ConvertResult::OutputNotOpened);
+    if (name == kTempFileName) return ReportFailure(sink, ConvertResult::OutputNotOpened);
   }
   // The temporary name: a leftover of an earlier run goes, once a run; a
   // file of someone else there fails every file of the folder.
@@ -210,7 +210,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
       const std::string inTheWay = error == std::errc::file_exists
                                        ? (fs::path(shownFolder) / std::string(kTempFileName)).native()
                                        : std::string();
-      return Fail(sink, ConvertResult::OutputNotOpened, error, inTheWay);
+      return ReportFailure(sink, ConvertResult::OutputNotOpened, error, inTheWay);
     }
   } else if (options.overwrite && ready->count(folder.fd()) == 0) {
     prepared.needsTurn = true;
@@ -235,17 +235,17 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
       prepared.needsTurn = true;
       return ConvertResult::Converted;
     }
-    return Fail(sink, ConvertResult::OutputNotOpened, out->error(), inTheWay(*out));
+    return ReportFailure(sink, ConvertResult::OutputNotOpened, out->error(), inTheWay(*out));
   }
   // A replaced file keeps its ACL and other attributes, as `sed -i` keeps
   // them; a copy gets what cp gives, none.
   if (options.overwrite && !out->CopyAttributes(in.get())) {
-    return Fail(sink, ConvertResult::OutputNotWritten, out->error());
+    return ReportFailure(sink, ConvertResult::OutputNotWritten, out->error());
   }
 
   if (whole) {
     if (const std::error_code error = WriteHeld(out->fd(), {held.get(), length}, options.lineEnds, report.bytesWritten)) {
-      return Fail(sink, ConvertResult::OutputNotWritten, error);
+      return ReportFailure(sink, ConvertResult::OutputNotWritten, error);
     }
   } else {
     // Converted on from what was read, with no seek back.
@@ -254,8 +254,8 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     held.reset();
     switch (outcome.status) {
       case StreamStatus::Ok: break;
-      case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, outcome.error);
-      case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, outcome.error);
+      case StreamStatus::ReadFailed: return ReportFailure(sink, ConvertResult::InputNotRead, outcome.error);
+      case StreamStatus::WriteFailed: return ReportFailure(sink, ConvertResult::OutputNotWritten, outcome.error);
     }
     if (options.overwrite && !report.changed) {
       out->Abort();
@@ -330,7 +330,7 @@ void FolderSyncs::SyncHeld(MessageSink* sink) {
       if (file.changed) ++m_lostChanges;
       if (sink == nullptr) continue;
       sink->BeginFile(file.shown);
-      Fail(*sink, ConvertResult::OutputNotWritten, error, folder.shownFolder);
+      ReportFailure(*sink, ConvertResult::OutputNotWritten, error, folder.shownFolder);
     }
   }
   m_held.clear();
@@ -353,7 +353,7 @@ void ConvertSession::SyncFolders(MessageSink* sink) {
       if (file.changed) --changedFiles;
       if (sink == nullptr) continue;
       if (!m_sameFile) sink->BeginFile(file.shown);
-      Fail(*sink, ConvertResult::OutputNotWritten, error, touched.shownFolder);
+      ReportFailure(*sink, ConvertResult::OutputNotWritten, error, touched.shownFolder);
     }
   }
   m_touched.clear();
@@ -417,7 +417,7 @@ ConvertResult FlushPrepared(PreparedFile& prepared, MessageSink& sink) {
     prepared.needsTurn = true;
     return ConvertResult::Converted;
   }
-  return Fail(sink, ConvertResult::OutputNotWritten, error);
+  return ReportFailure(sink, ConvertResult::OutputNotWritten, error);
 }
 
 bool StillAsRead(const OpenFolder& folder, const std::string& name, const PreparedFile& prepared) {
@@ -442,7 +442,7 @@ HandOverResult HandOver(ConvertSession& session, const std::string& name, Prepar
     if (file.error() == MakeError(FolderError::Edited)) return HandOverResult::Edited;
     const std::string inTheWay =
         file.inTheWay().empty() ? std::string() : (fs::path(prepared.shownFolder) / file.inTheWay()).native();
-    Fail(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay);
+    ReportFailure(sink, ConvertResult::OutputNotWritten, file.error(), inTheWay);
     return HandOverResult::Failed;
   }
   if (prepared.changed) ++session.changedFiles;
@@ -478,7 +478,7 @@ ConvertResult ConvertFile(const OpenFolder& folder, const std::string& name, Cas
       case HandOverResult::Failed: return ConvertResult::OutputNotWritten;
       case HandOverResult::Edited:
         if (attempt < kAttempts) continue;
-        return Fail(sink, ConvertResult::OutputNotWritten, MakeError(FolderError::Edited));
+        return ReportFailure(sink, ConvertResult::OutputNotWritten, MakeError(FolderError::Edited));
     }
   }
 }
@@ -493,7 +493,7 @@ ConvertResult FailUnexpectedly(MessageSink& sink, const std::exception_ptr& thro
     error = e.code();
   } catch (...) {
   }
-  return Fail(sink, ConvertResult::InputNotRead, error);
+  return ReportFailure(sink, ConvertResult::InputNotRead, error);
 }
 
 ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, CaseMode mode,
@@ -509,7 +509,7 @@ ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, Cas
   // only whether it differs is asked, nowhere.
   UniqueFd out(keepText ? ::memfd_create("zormin-preview", MFD_CLOEXEC)
                         : ::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  if (!out) return Fail(sink, ConvertResult::OutputNotOpened, Errno(errno));
+  if (!out) return ReportFailure(sink, ConvertResult::OutputNotOpened, Errno(errno));
   TextConvertOptions textOptions;
   textOptions.encoding = options.encoding;
   textOptions.lineEnds = options.lineEnds;
@@ -517,8 +517,8 @@ ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, Cas
   const StreamOutcome outcome = ConvertText(in.get(), out.get(), mode, textOptions, &report);
   switch (outcome.status) {
     case StreamStatus::Ok: break;
-    case StreamStatus::ReadFailed: return Fail(sink, ConvertResult::InputNotRead, outcome.error);
-    case StreamStatus::WriteFailed: return Fail(sink, ConvertResult::OutputNotWritten, outcome.error);
+    case StreamStatus::ReadFailed: return ReportFailure(sink, ConvertResult::InputNotRead, outcome.error);
+    case StreamStatus::WriteFailed: return ReportFailure(sink, ConvertResult::OutputNotWritten, outcome.error);
   }
   preview.changed = report.changed;
   if (!keepText || !report.changed) return ConvertResult::Converted;
@@ -534,10 +534,10 @@ ConvertResult PreviewFile(const OpenFolder& folder, const std::string& name, Cas
     }
   };
   if (const std::error_code error = readAll(in.get(), preview.original)) {
-    return Fail(sink, ConvertResult::InputNotRead, error);
+    return ReportFailure(sink, ConvertResult::InputNotRead, error);
   }
   if (const std::error_code error = readAll(out.get(), preview.converted)) {
-    return Fail(sink, ConvertResult::OutputNotWritten, error);
+    return ReportFailure(sink, ConvertResult::OutputNotWritten, error);
   }
   return ConvertResult::Converted;
 }

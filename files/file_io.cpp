@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -96,25 +98,51 @@ bool IsWritableFile(int folderFd, const std::string& name, const struct stat& st
   return ::faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 || errno == EROFS;
 }
 
-bool ResolveReplaceTarget(int startFd, const std::filesystem::path& path, ReplaceTarget& target,
-                          std::error_code& error) {
+std::error_code ResolveReplaceTarget(int startFd, const std::filesystem::path& path, ReplaceTarget& target) {
   target = ReplaceTarget{};
   target.path = path;
-  UniqueFd folder;
-  if (!WalkPath(startFd, path, true, folder, target.name, error)) return false;
-  if (target.name.empty()) {  // a folder, not a file
-    error.assign(EISDIR, std::generic_category());
-    return false;
-  }
-  target.ownFolder = std::make_shared<UniqueFd>(std::move(folder));
+  WalkedPath walked = WalkPath(startFd, path, true);
+  if (walked.error) return walked.error;
+  if (walked.last.empty()) return Errno(EISDIR);  // a folder, not a file
+  target.name = std::move(walked.last);
+  target.ownFolder = std::make_shared<UniqueFd>(std::move(walked.folder));
   target.folderFd = target.ownFolder->get();
   if (::fstatat(target.folderFd, target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) == 0) {
     target.exists = true;
   } else if (errno != ENOENT) {
-    error.assign(errno, std::generic_category());
-    return false;
+    return Errno(errno);
   }
-  return true;
+  return {};
+}
+
+namespace detail {
+
+std::error_code RenameByLink(int folderFd, const std::string& from, const std::string& to) {
+  if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
+    if (::unlinkat(folderFd, from.c_str(), 0) == 0) return {};
+    const std::error_code error = Errno(errno);
+    (void)::unlinkat(folderFd, to.c_str(), 0);
+    return error;
+  }
+  const int error = errno;
+  if (error != EPERM && error != EOPNOTSUPP && error != EMLINK) return Errno(error);
+  // No links here (FAT, say): look before renaming. Another process could
+  // create the name in between; nothing better is on offer.
+  struct stat st {};
+  if (::fstatat(folderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Errno(EEXIST);
+  if (errno != ENOENT) return Errno(errno);
+  if (::renameat(folderFd, from.c_str(), folderFd, to.c_str()) != 0) return Errno(errno);
+  return {};
+}
+
+}  // namespace detail
+
+std::error_code RenameNoReplace(int folderFd, const std::string& from, const std::string& to) {
+  if (::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int error = errno;
+  // EINVAL: the file system does not take the flag; ENOSYS: nor the kernel.
+  if (error == EINVAL || error == ENOSYS) return detail::RenameByLink(folderFd, from, to);
+  return Errno(error);
 }
 
 bool HasMark(int folderFd, std::string_view name, const char* attribute) {
@@ -143,7 +171,7 @@ std::error_code ClearTempName(int folderFd, const std::string& name) {
   return Errno(EEXIST);
 }
 
-bool ReplacementFile::Fail(int error) {
+bool ReplacementFile::Abandon(int error) {
   m_error.assign(error, std::generic_category());
   Abort();
   return false;
@@ -159,7 +187,7 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   const int folder = target.folderFd;
   if (const std::error_code inTheWay = clearWay ? ClearTempName(folder, m_tempName) : std::error_code()) {
     if (inTheWay == std::errc::file_exists) m_inTheWay = m_tempName;
-    return Fail(inTheWay.value());
+    return Abandon(inTheWay.value());
   }
 
   // A replaced file is written with no access for others until Commit gives
@@ -174,7 +202,7 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
   if (fd >= 0) {
     m_unnamed = true;
   } else if (unnamedOnly && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    return Fail(EOPNOTSUPP);
+    return Abandon(EOPNOTSUPP);
   } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
     // No unnamed files here. The name is recorded before a signal can end
     // the program, so that its handler can remove the file. O_EXCL creates
@@ -189,12 +217,12 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
     if (fd < 0) {
       const int error = errno;
       if (error == EEXIST) m_inTheWay = m_tempName;
-      return Fail(error);
+      return Abandon(error);
     }
     m_pending = true;
     SetPendingTemp(folder, m_tempName);
   } else {
-    return Fail(errno);
+    return Abandon(errno);
   }
   m_fd = UniqueFd(fd);
   // Without a mark (a file system with no extended attributes) a leftover
@@ -206,7 +234,7 @@ bool ReplacementFile::Create(const ReplaceTarget& target, std::string_view tempN
 bool ReplacementFile::SetOwnerAndMode() {
   if (!m_keepOwnerAndMode) return true;
   struct stat own {};
-  if (::fstat(m_fd.get(), &own) != 0) return Fail(errno);
+  if (::fstat(m_fd.get(), &own) != 0) return Abandon(errno);
   const struct stat& st = m_target.st;
   // The owner first, as a change of owner clears the set-id bits. Root and
   // the file's owner can keep owner and group, and must. Anyone else who may
@@ -215,20 +243,20 @@ bool ReplacementFile::SetOwnerAndMode() {
   if (own.st_uid != st.st_uid || own.st_gid != st.st_gid) {
     const uid_t me = ::geteuid();
     if (me == 0 || me == st.st_uid) {
-      if (::fchown(m_fd.get(), st.st_uid, st.st_gid) != 0) return Fail(errno);
+      if (::fchown(m_fd.get(), st.st_uid, st.st_gid) != 0) return Abandon(errno);
     } else if (own.st_gid != st.st_gid && ::fchown(m_fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
       const int error = errno;
       const mode_t group = (st.st_mode >> 3) & 7, others = st.st_mode & 7;
-      if ((group & ~others) != 0) return Fail(error);
+      if ((group & ~others) != 0) return Abandon(error);
     }
   }
   const mode_t wanted = st.st_mode & 07777;
   if ((own.st_mode & 07777) != wanted || own.st_uid != st.st_uid || own.st_gid != st.st_gid) {
-    if (::fchmod(m_fd.get(), wanted) != 0) return Fail(errno);
+    if (::fchmod(m_fd.get(), wanted) != 0) return Abandon(errno);
     // The system may drop a set-group-id bit without an error; a file system
     // may store no modes at all. Either way the mode is not the original's.
-    if (::fstat(m_fd.get(), &own) != 0) return Fail(errno);
-    if ((own.st_mode & 07777) != wanted) return Fail(EPERM);
+    if (::fstat(m_fd.get(), &own) != 0) return Abandon(errno);
+    if ((own.st_mode & 07777) != wanted) return Abandon(EPERM);
   }
   return true;
 }
@@ -283,7 +311,7 @@ bool ReplacementFile::CopyAttributes(int original) {
   std::string names;
   for (;;) {
     const ssize_t size = ::flistxattr(original, nullptr, 0);
-    if (size < 0) return errno == ENOTSUP ? true : Fail(errno);  // no attributes on this file system
+    if (size < 0) return errno == ENOTSUP ? true : Abandon(errno);  // no attributes on this file system
     if (size == 0) return true;
     names.resize(static_cast<std::size_t>(size));
     const ssize_t got = ::flistxattr(original, names.data(), names.size());
@@ -291,7 +319,7 @@ bool ReplacementFile::CopyAttributes(int original) {
       names.resize(static_cast<std::size_t>(got));
       break;
     }
-    if (errno != ERANGE) return Fail(errno);  // grown in between: ask again
+    if (errno != ERANGE) return Abandon(errno);  // grown in between: ask again
   }
   std::string value;
   for (std::size_t at = 0; at < names.size();) {
@@ -308,9 +336,9 @@ bool ReplacementFile::CopyAttributes(int original) {
     }
     if (size < 0) {
       if (errno == ENODATA) continue;  // removed in between
-      return Fail(errno);
+      return Abandon(errno);
     }
-    if (::fsetxattr(m_fd.get(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Fail(errno);
+    if (::fsetxattr(m_fd.get(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Abandon(errno);
   }
   return true;
 }
@@ -322,7 +350,7 @@ void ReplacementFile::StartWriteBack() {
 
 bool ReplacementFile::FlushData() {
   if (m_dataFlushed) return true;
-  if (!m_fd || ::fdatasync(m_fd.get()) != 0) return Fail(m_fd ? errno : EBADF);
+  if (!m_fd || ::fdatasync(m_fd.get()) != 0) return Abandon(m_fd ? errno : EBADF);
   m_dataFlushed = true;
   return true;
 }
@@ -342,15 +370,15 @@ bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
   if (m_unnamed) {
     if (const std::error_code linked = Link()) {
       if (linked == std::errc::file_exists) m_inTheWay = m_tempName;
-      return Fail(linked.value());
+      return Abandon(linked.value());
     }
     m_pending = true;
     SetPendingTemp(m_target.folderFd, m_tempName);
   }
-  if (!m_fd.Close()) return Fail(errno);
+  if (!m_fd.Close()) return Abandon(errno);
   const int folder = m_target.folderFd;
   if (const std::error_code changed = CheckTarget(); changed) {
-    if (ErrnoOf(changed) != 0) return Fail(changed.value());
+    if (ErrnoOf(changed) != 0) return Abandon(changed.value());
     Abort();
     m_error = changed;
     return false;
@@ -365,7 +393,7 @@ bool ReplacementFile::Commit(Sync sync, bool signalsHeld) {
       rc = ::renameat(folder, m_tempName.c_str(), folder, m_target.name.c_str());
     }
   }
-  if (rc != 0) return Fail(errno);
+  if (rc != 0) return Abandon(errno);
   g_pendingFolder = -1;
   m_pending = false;
   m_unnamed = false;

@@ -91,16 +91,24 @@ struct ReplaceTarget {
 // whose content a write to `path` changes, `path` itself or what its
 // symbolic links lead to (each part looked up on its own, and a link
 // followed only where it may be: WalkPath), with its folder opened. The file
-// need not exist. On failure `error` says why.
-bool ResolveReplaceTarget(int startFd, const std::filesystem::path& path, ReplaceTarget& target,
-                          std::error_code& error);
-inline bool ResolveReplaceTarget(const std::filesystem::path& path, ReplaceTarget& target) {
-  std::error_code error;
-  return ResolveReplaceTarget(AT_FDCWD, path, target, error);
-}
+// need not exist. Returns why it cannot be reached, or nothing.
+std::error_code ResolveReplaceTarget(int startFd, const std::filesystem::path& path, ReplaceTarget& target);
 // Whether the process may change the file `name` of `folderFd` (not
 // followed if a link), with status `st`: as IsWritableFile.
 bool IsWritableFile(int folderFd, const std::string& name, const struct stat& st);
+
+// Renames `from` to `to` in the folder `folderFd` unless something named
+// `to` exists already: never replaces a file. On a file system that cannot
+// refuse to replace in the rename itself, the file is linked under the new
+// name and the old name is removed; where there are no links either, the new
+// name is looked up first. A symbolic link is renamed itself. Returns why
+// the file could not be renamed (EEXIST: the new name is taken), or nothing.
+std::error_code RenameNoReplace(int folderFd, const std::string& from, const std::string& to);
+
+namespace detail {
+// The fallback of RenameNoReplace, on its own so it can be tried anywhere.
+std::error_code RenameByLink(int folderFd, const std::string& from, const std::string& to);
+}  // namespace detail
 
 // The extended attribute that marks a temporary file as ours, so that one
 // left behind by a crash can be told from a user's file of the same name.
@@ -198,7 +206,9 @@ class ReplacementFile {
   const std::string& inTheWay() const { return m_inTheWay; }
 
  private:
-  bool Fail(int error);
+  // Keeps `error` as why the replacement failed and drops the temporary
+  // file; false, for the caller to return.
+  bool Abandon(int error);
   bool SetOwnerAndMode();
   std::error_code Link();
 

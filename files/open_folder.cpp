@@ -74,8 +74,13 @@ EntryReading ForEachEntry(int folderFd, const std::function<bool(const dirent&, 
 
 bool MayFollowLink(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
-bool WalkPath(int startFd, const std::filesystem::path& path, bool followLast, UniqueFd& folder, std::string& last,
-              std::error_code& error) {
+WalkedPath WalkPath(int startFd, const std::filesystem::path& path, bool followLast) {
+  WalkedPath walked;
+  const auto fail = [&walked](std::error_code error) {
+    walked.error = error;
+    walked.last.clear();
+    return std::move(walked);
+  };
   constexpr int kMaxLinks = 40;  // as the system allows on one lookup
   constexpr int kPathFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   // The parts still to look up, the next one last.
@@ -92,12 +97,8 @@ bool WalkPath(int startFd, const std::filesystem::path& path, bool followLast, U
   };
   const std::string& text = path.native();
   UniqueFd at(::openat(startFd, text.starts_with('/') ? "/" : ".", kPathFlags));
-  if (!at) {
-    error = Errno(errno);
-    return false;
-  }
+  if (!at) return fail(Errno(errno));
   push(text);
-  last.clear();
   int links = 0;
   int retries = 0;
   while (!parts.empty()) {
@@ -106,41 +107,26 @@ bool WalkPath(int startFd, const std::filesystem::path& path, bool followLast, U
     const bool isLast = parts.empty();
     if (part == "..") {
       UniqueFd up(::openat(at.get(), "..", kPathFlags));
-      if (!up) {
-        error = Errno(errno);
-        return false;
-      }
+      if (!up) return fail(Errno(errno));
       at = std::move(up);
       continue;
     }
     struct stat st {};
     if (::fstatat(at.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT || !isLast) {
-        error = Errno(errno);
-        return false;
-      }
+      if (errno != ENOENT || !isLast) return fail(Errno(errno));
     } else if (S_ISLNK(st.st_mode) && (!isLast || followLast)) {
-      if (!MayFollowLink(st)) {
-        error = MakeError(FolderError::ForeignLink);
-        return false;
-      }
-      if (++links > kMaxLinks) {
-        error = Errno(ELOOP);
-        return false;
-      }
+      if (!MayFollowLink(st)) return fail(MakeError(FolderError::ForeignLink));
+      if (++links > kMaxLinks) return fail(Errno(ELOOP));
       std::string target(PATH_MAX, '\0');
       const ssize_t n = ::readlinkat(at.get(), part.c_str(), target.data(), target.size());
-      if (n <= 0) {
-        error = Errno(n < 0 ? errno : ENOENT);
-        return false;
-      }
+      if (n <= 0) return fail(Errno(n < 0 ? errno : ENOENT));
       target.resize(static_cast<std::size_t>(n));
       if (target.starts_with('/')) at = UniqueFd(::open("/", kPathFlags));
       push(target);
       continue;
     }
     if (isLast) {
-      last = part;
+      walked.last = part;
       break;
     }
     UniqueFd next(::openat(at.get(), part.c_str(), kPathFlags | O_NOFOLLOW));
@@ -150,31 +136,29 @@ bool WalkPath(int startFd, const std::filesystem::path& path, bool followLast, U
         parts.push_back(part);
         continue;
       }
-      error = Errno(errno);
-      return false;
+      return fail(Errno(errno));
     }
     at = std::move(next);
   }
-  folder = UniqueFd(::openat(at.get(), ".", kFolderFlags));
-  if (!folder) {
-    error = Errno(errno);
-    return false;
-  }
-  return true;
+  walked.folder = UniqueFd(::openat(at.get(), ".", kFolderFlags));
+  if (!walked.folder) return fail(Errno(errno));
+  return walked;
 }
 
 OpenFolder OpenFolder::Open(std::filesystem::path path) {
   OpenFolder folder;
   folder.m_path = std::move(path);
   if (folder.m_path.empty()) return folder;
-  UniqueFd parent;
-  std::string last;
-  if (!WalkPath(AT_FDCWD, folder.m_path, true, parent, last, folder.m_error)) return folder;
-  if (last.empty()) {
-    folder.m_fd = std::move(parent);
+  WalkedPath walked = WalkPath(AT_FDCWD, folder.m_path, true);
+  if (walked.error) {
+    folder.m_error = walked.error;
     return folder;
   }
-  folder.m_fd = UniqueFd(::openat(parent.get(), last.c_str(), kFolderFlags | O_NOFOLLOW));
+  if (walked.last.empty()) {
+    folder.m_fd = std::move(walked.folder);
+    return folder;
+  }
+  folder.m_fd = UniqueFd(::openat(walked.folder.get(), walked.last.c_str(), kFolderFlags | O_NOFOLLOW));
   if (!folder.m_fd) folder.m_error = Errno(errno);
   return folder;
 }

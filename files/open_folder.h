@@ -119,16 +119,22 @@ EntryReading ForEachEntry(int folderFd, const std::function<bool(const dirent&, 
 // that user's own folder: it could send our writes to any file of ours.
 bool MayFollowLink(const struct stat& link);
 
+// A path looked up part by part: the folder that holds its last part,
+// opened for reading, and that part's name; or why it could not be.
+struct WalkedPath {
+  UniqueFd folder;
+  std::string last;
+  std::error_code error;
+};
+
 // Looks up `path` (relative to the folder `startFd`, or AT_FDCWD, unless it
 // is absolute) one part at a time, each opened in the folder before it with
 // O_NOFOLLOW. A symbolic link on the way is followed only where it may be
-// (MayFollowLink): its target is read and looked up the same way. `folder`
-// gets the folder that holds the last part, opened for reading, and `last`
-// that part's name: empty where the path names a folder by itself ("/",
-// ".", ".."). With `followLast` a last part that is a link is followed too;
-// a last part that does not exist is no failure. False with `error` set
-// (FolderError::ForeignLink for a link that may not be followed).
-bool WalkPath(int startFd, const std::filesystem::path& path, bool followLast, UniqueFd& folder, std::string& last,
-              std::error_code& error);
+// (MayFollowLink): its target is read and looked up the same way. `last` is
+// empty where the path names a folder by itself ("/", ".", ".."). With
+// `followLast` a last part that is a link is followed too; a last part that
+// does not exist is no failure. The error FolderError::ForeignLink is a link
+// that may not be followed.
+WalkedPath WalkPath(int startFd, const std::filesystem::path& path, bool followLast);
 
 }  // namespace zormin

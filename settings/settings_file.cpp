@@ -20,23 +20,16 @@ const std::string kName(kSettingsFileName);
 
 // Opens `name` in `folder`, following a symbolic link only where it is the
 // user's own, and every link on the way from it only where it is the
-// user's or root's (WalkPath). -1 with errno set when it cannot be opened.
-int OpenNotFollowingOthersLinks(int folder, const char* name, int flags) {
+// user's or root's (WalkPath); an empty descriptor when it cannot be opened.
+// Why does not matter: the settings are then the defaults.
+UniqueFd OpenNotFollowingOthersLinks(int folder, const char* name, int flags) {
   struct stat link {};
-  if (::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  if (!S_ISLNK(link.st_mode)) return ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC);
-  if (link.st_uid != ::geteuid()) {
-    errno = ELOOP;
-    return -1;
-  }
-  UniqueFd parent;
-  std::string last;
-  std::error_code error;
-  if (!WalkPath(folder, name, true, parent, last, error)) {
-    errno = ErrnoOf(error) != 0 ? ErrnoOf(error) : ELOOP;
-    return -1;
-  }
-  return ::openat(parent.get(), last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (!S_ISLNK(link.st_mode)) return UniqueFd(::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC));
+  if (link.st_uid != ::geteuid()) return {};
+  const WalkedPath walked = WalkPath(folder, name, true);
+  if (walked.error) return {};
+  return UniqueFd(::openat(walked.folder.get(), walked.last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // Makes `folder` and its missing parents, each for the user alone, as the
@@ -46,11 +39,11 @@ void MakeFolders(const fs::path& folder) {
   fs::path made;
   for (const fs::path& part : folder) {
     made /= part;
-    UniqueFd parent;
-    std::string last;
-    std::error_code error;
-    if (!WalkPath(AT_FDCWD, made, true, parent, last, error)) return;
-    if (!last.empty() && ::mkdirat(parent.get(), last.c_str(), 0700) != 0 && errno != EEXIST) return;
+    const WalkedPath walked = WalkPath(AT_FDCWD, made, true);
+    if (walked.error) return;
+    if (!walked.last.empty() && ::mkdirat(walked.folder.get(), walked.last.c_str(), 0700) != 0 && errno != EEXIST) {
+      return;
+    }
   }
 }
 
@@ -129,7 +122,7 @@ std::optional<std::string> SettingsFile::Read() const {
   if (folder < 0) return std::nullopt;
   // Not blocking on a FIFO, and insisting on a regular file, keeps a strange
   // "settings file" from hanging the start.
-  UniqueFd fd(OpenNotFollowingOthersLinks(folder, kName.c_str(), O_RDONLY | O_NONBLOCK));
+  const UniqueFd fd = OpenNotFollowingOthersLinks(folder, kName.c_str(), O_RDONLY | O_NONBLOCK);
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
@@ -167,8 +160,7 @@ void SettingsFile::Write(std::string_view folderPath) const {
     // what it leads to.
     if (old.st_uid != ::geteuid()) return;
     ReplaceTarget target;
-    std::error_code error;
-    if (!ResolveReplaceTarget(folder, kName, target, error)) return;
+    if (ResolveReplaceTarget(folder, kName, target)) return;
     if (target.exists &&
         (!S_ISREG(target.st.st_mode) || !IsWritableFile(target.folderFd, target.name, target.st))) {
       return;

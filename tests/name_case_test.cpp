@@ -213,14 +213,12 @@ TEST_F(NameCaseTest, ShiftJisNamesKeepTheirCharacters) {
 TEST_F(NameCaseTest, RenameByLinkRenamesButNeverReplaces) {
   Write("from", "from");
   Write("taken", "taken");
-  std::error_code ec;
   const OpenFolder opened = OpenFolder::Open(dir());
-  EXPECT_FALSE(detail::RenameByLink(opened.fd(), "from", "taken", ec));
-  EXPECT_EQ(ec, std::errc::file_exists);
+  EXPECT_EQ(detail::RenameByLink(opened.fd(), "from", "taken"), std::errc::file_exists);
   EXPECT_EQ(Read("from"), "from");
   EXPECT_EQ(Read("taken"), "taken");
 
-  EXPECT_TRUE(detail::RenameByLink(opened.fd(), "from", "to", ec));
+  EXPECT_FALSE(detail::RenameByLink(opened.fd(), "from", "to"));
   EXPECT_EQ(Folder(), (Names{"taken", "to"}));
   EXPECT_EQ(Read("to"), "from");
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -19,11 +18,6 @@ namespace zormin {
 
 
 namespace {
-
-bool Fail(std::error_code& ec, int error) {
-  ec.assign(error, std::generic_category());
-  return false;
-}
 
 // Whether the folder has an entry named exactly `name` (the bytes, whatever
 // the file system folds). `whole` tells whether the folder was read to its end.
@@ -63,6 +57,14 @@ void RemoveRenameMark(int folderFd, const std::string& name) {
   (void)::lremovexattr(PathInFolder(folderFd, name).c_str(), kRenameMark);
 }
 
+// Why a file could not be renamed: the error, and the name of the file in
+// the way where another one holds the name it needed. Empty: renamed.
+struct RenameFailure {
+  std::error_code error;
+  std::string inTheWay;
+  explicit operator bool() const { return static_cast<bool>(error); }
+};
+
 // Moves the file at `name` in the folder to its name in `mode` case. A name
 // already in that case is left alone. Where the file system tells case apart
 // this is one rename. Where it folds case, the rename to the new name finds
@@ -73,26 +75,22 @@ void RemoveRenameMark(int folderFd, const std::string& name) {
 // attributes), so that a run killed in between can be undone, and with the
 // ending signals held back, so that no other end leaves it there. If the
 // second step fails, the file goes back to `name`.
-bool RenameEntry(int folderFd, const std::string& name, CaseMode mode, std::error_code& ec, std::string& inTheWay) {
-  ec.clear();
-  if (!IsBareName(name)) return Fail(ec, EINVAL);
+RenameFailure RenameEntry(int folderFd, const std::string& name, CaseMode mode) {
+  if (!IsBareName(name)) return {Errno(EINVAL), {}};
   const std::string newName = MapNameCase(name, mode);
-  if (newName == name) return true;
+  if (newName == name) return {};
   // The file itself under the new name is asked for before the no-replace
   // rename, which could only be refused: after such a refusal a FAT file
   // system served through FUSE was seen to hang on the next rename there.
   if (!FoundItself(folderFd, name, newName)) {
-    if (RenameNoReplace(folderFd, name, newName, ec)) return true;
-    if (ec.value() != EEXIST) return false;
-    if (!FoundItself(folderFd, name, newName)) {
-      inTheWay = newName;
-      return false;
-    }
+    const std::error_code error = RenameNoReplace(folderFd, name, newName);
+    if (!error) return {};
+    if (error.value() != EEXIST) return {error, {}};
+    if (!FoundItself(folderFd, name, newName)) return {error, newName};
   }
   bool whole = false;
   if (::renameat(folderFd, name.c_str(), folderFd, newName.c_str()) == 0 && HasEntry(folderFd, newName, whole)) {
-    ec.clear();
-    return true;
+    return {};
   }
 
   const std::string temp(kRenameTempName);
@@ -101,27 +99,28 @@ bool RenameEntry(int folderFd, const std::string& name, CaseMode mode, std::erro
     if (marked) RemoveRenameMark(folderFd, at);
   };
   SignalsHeld held;
-  if (!RenameNoReplace(folderFd, name, temp, ec)) {
-    if (ec.value() == EEXIST) inTheWay = temp;
+  if (const std::error_code error = RenameNoReplace(folderFd, name, temp)) {
     unmark(name);
-    return false;
+    return {error, error.value() == EEXIST ? temp : std::string()};
   }
-  if (RenameNoReplace(folderFd, temp, newName, ec)) {
+  const std::error_code error = RenameNoReplace(folderFd, temp, newName);
+  if (!error) {
     unmark(newName);
-    return true;
+    return {};
   }
-  if (ec.value() == EEXIST) inTheWay = newName;
-  std::error_code ignored;
-  if (RenameNoReplace(folderFd, temp, name, ignored)) {
+  if (!RenameNoReplace(folderFd, temp, name)) {
     unmark(name);
-  } else {
-    inTheWay = temp;  // the file waits under the temporary name
+    return {error, error.value() == EEXIST ? newName : std::string()};
   }
-  return false;
+  return {error, temp};  // the file waits under the temporary name
 }
 
 // What the start of a renaming found under kRenameTempName.
 enum class Leftover { None, Restored, Left };
+struct LeftoverFound {
+  Leftover state = Leftover::None;
+  std::error_code error;  // why a file Left could not go back
+};
 
 // Whether the folder's file system folds case: the name in other case finds
 // the same file, or (where each lookup gets a number of its own, as through
@@ -141,23 +140,22 @@ bool FoldsCase(int folderFd, const std::string& name, const struct stat& st) {
 // file system folds case and stores no marks, so that a renaming of ours
 // may have left it and nothing tells which name it had. Elsewhere an
 // unmarked file of that name is someone's file and none of our business.
-Leftover RestoreLeftover(int folderFd, std::error_code& ec) {
+LeftoverFound RestoreLeftover(int folderFd) {
   const std::string temp(kRenameTempName);
   struct stat st {};
-  if (::fstatat(folderFd, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Leftover::None;
+  if (::fstatat(folderFd, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
   char value[NAME_MAX + 1];
   const ssize_t size = ::lgetxattr(PathInFolder(folderFd, temp).c_str(), kRenameMark, value, sizeof value);
   if (size < 0) {
     const bool noMarks = errno == ENOTSUP || errno == ENOSYS;
-    if (!noMarks || !FoldsCase(folderFd, temp, st)) return Leftover::None;
-    ec.assign(EEXIST, std::generic_category());
-    return Leftover::Left;
+    if (!noMarks || !FoldsCase(folderFd, temp, st)) return {};
+    return {Leftover::Left, Errno(EEXIST)};
   }
   const std::string name(value, static_cast<std::size_t>(size));
-  if (!IsBareName(name) || name == kRenameTempName) return Leftover::None;
-  if (!RenameNoReplace(folderFd, temp, name, ec)) return Leftover::Left;
+  if (!IsBareName(name) || name == kRenameTempName) return {};
+  if (const std::error_code error = RenameNoReplace(folderFd, temp, name)) return {Leftover::Left, error};
   RemoveRenameMark(folderFd, name);
-  return Leftover::Restored;
+  return {Leftover::Restored, {}};
 }
 
 }  // namespace
@@ -175,38 +173,6 @@ std::string MapNameCase(std::string_view name, CaseMode mode) {
   return mapped;
 }
 
-namespace detail {
-
-bool RenameByLink(int folderFd, const std::string& from, const std::string& to, std::error_code& ec) {
-  ec.clear();
-  if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
-    if (::unlinkat(folderFd, from.c_str(), 0) == 0) return true;
-    const int error = errno;
-    (void)::unlinkat(folderFd, to.c_str(), 0);
-    return Fail(ec, error);
-  }
-  const int error = errno;
-  if (error != EPERM && error != EOPNOTSUPP && error != EMLINK) return Fail(ec, error);
-  // No links here (FAT, say): look before renaming. Another process could
-  // create the name in between; nothing better is on offer.
-  struct stat st {};
-  if (::fstatat(folderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Fail(ec, EEXIST);
-  if (errno != ENOENT) return Fail(ec, errno);
-  if (::renameat(folderFd, from.c_str(), folderFd, to.c_str()) != 0) return Fail(ec, errno);
-  return true;
-}
-
-}  // namespace detail
-
-bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to, std::error_code& ec) {
-  ec.clear();
-  if (::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  const int error = errno;
-  // EINVAL: the file system does not take the flag; ENOSYS: nor the kernel.
-  if (error == EINVAL || error == ENOSYS) return detail::RenameByLink(folderFd, from, to, ec);
-  return Fail(ec, error);
-}
-
 NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const NameCaseOptions& options, FileList& list,
                                MessageSink& sink, RunCounts* counts) {
   RunCounts ignored;
@@ -222,14 +188,14 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
   const long selected = list.Selected();
   // A file hidden by a killed run is back in the list before the run starts;
   // one that cannot come back is reported, and the change is no success.
-  std::error_code leftoverError;
-  const Leftover leftover = folder.IsOpen() ? RestoreLeftover(fd, leftoverError) : Leftover::None;
+  const LeftoverFound found = folder.IsOpen() ? RestoreLeftover(fd) : LeftoverFound{};
+  const Leftover leftover = found.state;
   if (leftover == Leftover::Restored && options.allFiles) {
     RefreshFileList(list, folder, options.fileType);
     list.Select(selected);
   }
   if (leftover == Leftover::Left) {
-    sink.NoteCause(leftoverError, (folder.path() / std::string(kRenameTempName)).native());
+    sink.NoteCause(found.error, (folder.path() / std::string(kRenameTempName)).native());
     sink.ShowMessage({MessageId::RenameLeftover, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
   }
   if (list.Count() == 0) {
@@ -238,12 +204,9 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
   }
 
   NameCaseOutcome outcome = leftover == Leftover::Left ? NameCaseOutcome::Failed : NameCaseOutcome::Renamed;
-  std::error_code ec;
-  std::string inTheWay;
-  const auto tellCause = [&] {
-    if (!folder.IsOpen() && !ec) ec = folder.error();
-    sink.NoteCause(ec, inTheWay.empty() ? std::string() : (folder.path() / inTheWay).native());
-    inTheWay.clear();
+  const auto tellCause = [&](const RenameFailure& failure) {
+    const std::error_code cause = !folder.IsOpen() && !failure.error ? folder.error() : failure.error;
+    sink.NoteCause(cause, failure.inTheWay.empty() ? std::string() : (folder.path() / failure.inTheWay).native());
   };
   if (!options.allFiles) {
     const std::string name = selected >= 0 ? list.Text(static_cast<std::size_t>(selected)) : std::string();
@@ -253,12 +216,12 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
     } else {
       sink.BeginFile(name);
       ++count.lookedAt;
-      if (RenameEntry(fd, name, mode, ec, inTheWay)) {
-        if (MapNameCase(name, mode) != name) ++count.changed;
-      } else {
-        tellCause();
+      if (const RenameFailure failure = RenameEntry(fd, name, mode)) {
+        tellCause(failure);
         sink.ShowMessage({MessageId::RenameFailed, name}, MessageButtons::Ok, MessageIcon::Exclamation);
         outcome = NameCaseOutcome::Failed;
+      } else if (MapNameCase(name, mode) != name) {
+        ++count.changed;
       }
     }
   } else {
@@ -273,12 +236,13 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
       // The file reported above stays where it is until its user decides.
       if (leftover == Leftover::Left && name == kRenameTempName) continue;
       ++count.lookedAt;
-      if (RenameEntry(fd, name, mode, ec, inTheWay)) {
+      const RenameFailure failure = RenameEntry(fd, name, mode);
+      if (!failure) {
         if (MapNameCase(name, mode) != name) ++count.changed;
         continue;
       }
       outcome = NameCaseOutcome::Failed;
-      tellCause();
+      tellCause(failure);
       if (sink.ShowMessage({MessageId::RenameFailedStop, name}, MessageButtons::YesNo, MessageIcon::Exclamation) ==
           MessageAnswer::Yes) {
         outcome = NameCaseOutcome::Stopped;

@@ -42,18 +42,6 @@ enum class NameCaseOutcome {
 // ASCII letters and are kept too.
 std::string MapNameCase(std::string_view name, CaseMode mode);
 
-// Renames `from` to `to` in the folder `folderFd` unless something named
-// `to` exists already: never replaces a file. On a file system that cannot
-// refuse to replace in the rename itself, the file is linked under the new
-// name and the old name is removed; where there are no links either, the new
-// name is looked up first. A symbolic link is renamed itself.
-bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to, std::error_code& ec);
-
-namespace detail {
-// The fallback of RenameNoReplace, on its own so it can be tried anywhere.
-bool RenameByLink(int folderFd, const std::string& from, const std::string& to, std::error_code& ec);
-}  // namespace detail
-
 // Renames the selected entry of `list`, or every entry of `folder`, to `mode`
 // case, every name looked up through the folder's descriptor, with the
 // folder held (OpenFolder::Lock) for the whole change: while another run
