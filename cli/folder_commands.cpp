@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <functional>
 #include <iostream>
-#include <set>
 #include <optional>
 #include <string>
 
@@ -18,12 +17,12 @@
 #include "cli/preview.h"
 #include "files/file_io.h"
 #include "files/folder_name.h"
-#include "files/folder_tree.h"
 #include "files/open_folder.h"
 #include "messages/message_texts.h"
 #include "work/conversion_run.h"
 #include "work/file_list.h"
 #include "work/name_case.h"
+#include "work/tree_work.h"
 
 namespace zormin::cli {
 
@@ -112,15 +111,6 @@ int FinalStatus(const FolderArgs& args, const FileListResult& read, bool done) {
   return done ? kExitOk : kExitFailed;
 }
 
-// One folder of the work with its list: the folder named, or a folder of
-// its tree (--recursive).
-struct FolderWork {
-  std::string relative;  // from the folder named: "" for itself, else "a/b/"
-  const OpenFolder* folder = nullptr;
-  VectorFileList list;
-  FileListResult read;
-};
-
 // The folder a message about `relative` names: the folder as given for the
 // top, else its path from there.
 std::string Shown(const FolderArgs& args, const std::string& relative) {
@@ -136,16 +126,10 @@ std::vector<std::string> Targets(const FolderArgs& args, const FolderWork& one) 
 }
 
 // The folders a command works in, each with its list, one at a time: the
-// folder named, or every folder of its tree (--recursive) as the walk
-// reaches it, listed then and let go once it is done.
-//
-// Before the work, a tree is walked and listed once without working in it
-// (Survey): that gives the progress line its count of the whole tree, and
-// says every folder that cannot be opened or read, with its path from the
-// top, before the first file is done. The walk of the work leaves those
-// folders alone and says only what it meets that the survey did not (a
-// folder changed in between). A folder read in part is said after the work
-// (ReportCutShort).
+// folder named, or every folder of its tree (--recursive, TreeWork) as the
+// walk reaches it, listed then and let go once it is done. A folder that
+// cannot be opened or read is said at once, with its path from the top; one
+// read in part is said after the work (ReportCutShort).
 class WorkFolders {
  public:
   // `skip`: the name of the folders not gone into (the copies' subfolder).
@@ -163,7 +147,10 @@ class WorkFolders {
       ReportFolder(*m_args.folder, "", m_top.error());
       return false;
     }
-    Survey();
+    m_tree.emplace(m_top, m_args.fileType, m_skip, [this](const std::string& relative, const std::error_code& error) {
+      ReportFolder(Shown(m_args, relative), "", error);
+    });
+    m_tree->Survey();
     return true;
   }
 
@@ -171,127 +158,45 @@ class WorkFolders {
   FolderWork& Single() { return m_one; }
 
   // The files the command works on, in the folder or in the whole tree.
-  std::size_t Total() const { return m_args.recursive ? m_total : Targets(m_args, m_one).size(); }
+  std::size_t Total() const { return m_tree ? m_tree->Total() : Targets(m_args, m_one).size(); }
 
   // Hands each folder with its list to `visit`, in the order of the walk,
   // until it returns false.
   void ForEach(const std::function<bool(FolderWork&)>& visit) {
-    if (!m_args.recursive) {
+    if (m_tree) {
+      m_tree->ForEach(visit);
+    } else {
       visit(m_one);
-      return;
-    }
-    FileListGatherer gatherer(m_args.fileType);
-    FolderTreeWalk walk(m_top, m_skip, [&](const dirent& entry, int readFd) { gatherer.See(entry, readFd); });
-    TreeFolder found;
-    while (walk.Next(found)) {
-      const bool said = m_said.contains(found.relative);
-      if (found.folder == nullptr) {
-        if (!said) Fail(found.relative, found.error);
-        continue;
-      }
-      FolderWork one;
-      one.relative = found.relative;
-      one.folder = found.folder;
-      one.read = gatherer.Finish(one.list, {found.read, found.error});
-      // A folder is said once: by its list, or else by the walk. One the
-      // survey could not list is not worked in, even if it can be now.
-      if (one.read.status == ListStatus::NotOpened || m_unlisted.contains(one.relative)) {
-        if (!said) Fail(one.relative, one.read.error);
-        continue;
-      }
-      if (one.read.status == ListStatus::CutShort) {
-        m_cutShort.push_back({one.relative, one.read.error});
-      } else if (found.error && !said) {
-        Fail(one.relative, found.error);
-      }
-      if (!visit(one)) return;
     }
   }
 
   // Some folder of the tree could not be opened or read (said already).
-  bool failed() const { return m_failed; }
+  bool failed() const { return m_tree && m_tree->failed(); }
 
   // Whether some folder worked in so far was read in part.
-  bool AnyCutShort() const { return !m_cutShort.empty() || m_one.read.status == ListStatus::CutShort; }
+  bool AnyCutShort() const {
+    return (m_tree && !m_tree->cutShort().empty()) || m_one.read.status == ListStatus::CutShort;
+  }
 
   // Says which folders were read in part: true when some was.
   bool ReportCutShort() const {
     if (m_one.read.status == ListStatus::CutShort) {
       ReportFolder(*m_args.folder, LocalText(MessageId::FolderNotReadCompletely), m_one.read.error);
     }
-    for (const auto& [relative, error] : m_cutShort) {
-      ReportFolder(Shown(m_args, relative), LocalText(MessageId::FolderNotReadCompletely), error);
+    if (m_tree) {
+      for (const auto& [relative, error] : m_tree->cutShort()) {
+        ReportFolder(Shown(m_args, relative), LocalText(MessageId::FolderNotReadCompletely), error);
+      }
     }
     return AnyCutShort();
   }
 
  private:
-  void Fail(const std::string& relative, const std::error_code& error) {
-    ReportFolder(Shown(m_args, relative), "", error);
-    m_failed = true;
-  }
-
-  // Walks and lists the tree once: counts its files, and says the folders
-  // that cannot be listed, then those that cannot be opened or whose
-  // subfolders cannot all be read. The failures of the walk are said in the
-  // order of the folders they were met in, a folder's own before those of
-  // its subfolders that cannot be opened.
-  void Survey() {
-    struct WalkFailure {
-      std::size_t folder;  // the folder it was met in, by its place in the walk
-      bool ofSubFolder;    // a subfolder that cannot be opened, or the folder's own
-      std::string relative;
-      std::error_code error;
-    };
-    std::vector<std::pair<std::string, std::error_code>> unlisted;
-    std::vector<WalkFailure> walkFailures;
-    // The chain of folders from the top to the one reached, with their places.
-    std::vector<std::pair<std::string, std::size_t>> chain;
-    std::size_t place = 0;
-    FileListGatherer gatherer(m_args.fileType);
-    FolderTreeWalk walk(m_top, m_skip, [&](const dirent& entry, int readFd) { gatherer.See(entry, readFd); });
-    TreeFolder found;
-    VectorFileList list;
-    while (walk.Next(found)) {
-      while (!chain.empty() && !found.relative.starts_with(chain.back().first)) chain.pop_back();
-      if (found.folder == nullptr) {
-        walkFailures.push_back({chain.empty() ? 0 : chain.back().second, true, found.relative, found.error});
-        continue;
-      }
-      chain.push_back({found.relative, place++});
-      const FileListResult read = gatherer.Finish(list, {found.read, found.error});
-      if (read.status == ListStatus::NotOpened) {
-        unlisted.push_back({found.relative, read.error});
-        m_unlisted.insert(found.relative);
-        continue;
-      }
-      m_total += list.Count();
-      if (read.status != ListStatus::CutShort && found.error) {
-        walkFailures.push_back({chain.back().second, false, found.relative, found.error});
-      }
-    }
-    std::stable_sort(walkFailures.begin(), walkFailures.end(), [](const WalkFailure& a, const WalkFailure& b) {
-      return a.folder != b.folder ? a.folder < b.folder : a.ofSubFolder < b.ofSubFolder;
-    });
-    for (const auto& [relative, error] : unlisted) {
-      Fail(relative, error);
-      m_said.insert(relative);
-    }
-    for (const WalkFailure& failure : walkFailures) {
-      Fail(failure.relative, failure.error);
-      m_said.insert(failure.relative);
-    }
-  }
-
   const FolderArgs& m_args;
   std::string m_skip;
   OpenFolder m_top;
   FolderWork m_one;  // without --recursive
-  std::size_t m_total = 0;
-  std::set<std::string> m_said;      // folders of the tree said by the survey
-  std::set<std::string> m_unlisted;  // folders the survey could not list
-  std::vector<std::pair<std::string, std::error_code>> m_cutShort;
-  bool m_failed = false;
+  std::optional<TreeWork> m_tree;
 };
 
 // The files of a batch of folders converted side by side (ConvertFolders).
