@@ -151,10 +151,10 @@ void ConvertDlgLogic::StartConversion() {
   }
   ConversionOptions options;
   options.fileType = m_strFileType;
-  options.subFolder = m_strSubFolder;
+  options.file.subFolder = m_strSubFolder;
   options.mode = m_controls.UpperChecked() ? CaseMode::Upper : CaseMode::Lower;
   options.allFiles = !m_controls.SelectedOnlyChecked();
-  options.overwrite = m_controls.OverwriteChecked();
+  options.file.overwrite = m_controls.OverwriteChecked();
   zormin::StartConversion(m_folder, options, m_controls.Files(), m_controls.Messages());
 }
 

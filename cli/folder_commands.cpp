@@ -368,12 +368,7 @@ int RunRun(const CommandArgs& parsed) {
   options.fileType = parsed.fileType;
   options.mode = *parsed.mode;
   options.allFiles = parsed.all;
-  options.overwrite = !parsed.subFolder.has_value();
-  if (parsed.subFolder) options.subFolder = *parsed.subFolder;
-  options.encoding = parsed.encoding;
-  options.lineEnds = parsed.lineEnds;
-  options.skipBinary = options.leaveXhtml = !parsed.force;
-  options.sync = parsed.sync;
+  options.file = FileOptions(parsed);
   options.jobs = parsed.jobs;
   // --yes confirms a run over every file of type "*.*".
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::Yes) : std::nullopt, parsed.quiet);
@@ -389,13 +384,13 @@ int RunRun(const CommandArgs& parsed) {
     // one made here for a run that then does nothing goes again.
     bool madeSubFolder = false;
     if (parsed.subFolder) {
-      sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / options.subFolder).native()));
-      if (!one.list.names().empty() && !MakeSubFolder(*one.folder, options.subFolder, madeSubFolder, sink)) {
+      sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / options.file.subFolder).native()));
+      if (!one.list.names().empty() && !MakeSubFolder(*one.folder, options.file.subFolder, madeSubFolder, sink)) {
         return kExitFailed;
       }
     }
     const bool converted = StartConversion(*one.folder, options, one.list, sink, &counts) == ConversionOutcome::Converted;
-    if (madeSubFolder) ::unlinkat(one.folder->fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // only if nothing went into it
+    if (madeSubFolder) ::unlinkat(one.folder->fd(), options.file.subFolder.c_str(), AT_REMOVEDIR);  // only if nothing went into it
     sink.EndRun();
     const int status = FinalStatus(parsed, one.read, converted);
     if (parsed.preview.stats) PrintStats(StatsKind::Converted, counts, sink);
@@ -405,12 +400,12 @@ int RunRun(const CommandArgs& parsed) {
   // Every folder of the tree as the top one: its own lock, its own temporary
   // file, its own subfolder for the copies.
   if (parsed.subFolder) {
-    sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / "**" / options.subFolder).native()));
+    sink.NameTheSubFolder(ShowName((std::filesystem::path(*parsed.folder) / "**" / options.file.subFolder).native()));
   }
   TreeSink tree(sink, folders.Total());
   // The folders' syncs are made together, a batch at a time and at the end.
   FolderSyncs syncs(sink);
-  if (options.sync) options.folderSyncs = &syncs;
+  if (options.file.sync) options.folderSyncs = &syncs;
   std::size_t total = 0;
   bool failed = false;
   const auto tally = [&](ConversionOutcome outcome) {

@@ -160,7 +160,7 @@ TEST_F(ConversionRunTest, SubfolderRunLeavesFilesAndListAlone) {
   Write("a.htm");
   Write("b.htm");
   ConversionOptions options = Options(true);
-  options.overwrite = false;
+  options.file.overwrite = false;
   EXPECT_EQ(Run(options, 1), ConversionOutcome::Converted);
   EXPECT_EQ(Read("a.htm"), kUpperText);
   EXPECT_EQ(testing::ReadFileBytes(dir() / "NewFolder" / "a.htm"), kLowerText);
@@ -178,15 +178,15 @@ TEST_F(ConversionRunTest, SubfolderThatCannotBeMadeIsOneMessage) {
   Write("c.htm");
   Write("Out", "a file");
   ConversionOptions options = Options(true);
-  options.overwrite = false;
-  options.subFolder = "Out";
+  options.file.overwrite = false;
+  options.file.subFolder = "Out";
   EXPECT_EQ(Run(options), ConversionOutcome::Failed);
   EXPECT_EQ(sink.messages, (Messages{Ok(testing::Text(MessageId::OutputNotOpened))}));
   EXPECT_EQ(Read("Out"), "a file");
 
   Write("a.htm", std::string(1, '\0'));  // not text: skipped, nothing copied
-  options.subFolder = "Empty";
-  options.skipBinary = true;
+  options.file.subFolder = "Empty";
+  options.file.skipBinary = true;
   options.allFiles = false;
   EXPECT_EQ(Run(options, 0), ConversionOutcome::Failed);
   EXPECT_FALSE(fs::exists(dir() / "Empty"));
@@ -271,9 +271,9 @@ class ListOrderTest : public ConversionRunTest {
                  std::function<void(std::size_t)> before = nullptr) {
     Fill();
     ConversionOptions options = Options(true);
-    options.skipBinary = true;
+    options.file.skipBinary = true;
     options.jobs = jobs;
-    options.sync = sync;
+    options.file.sync = sync;
     options.convertedAhead = [this](std::size_t index) {
       std::lock_guard<std::mutex> lock(m_aheadMutex);
       m_convertedAhead.insert(index);

@@ -19,22 +19,10 @@ void Tell(MessageSink& sink, MessageId message) {
   sink.ShowMessage({message, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
-ConvertOptions ToConvertOptions(const ConversionOptions& options) {
-  ConvertOptions convertOptions;
-  convertOptions.overwrite = options.overwrite;
-  convertOptions.subFolder = options.subFolder;
-  convertOptions.encoding = options.encoding;
-  convertOptions.lineEnds = options.lineEnds;
-  convertOptions.skipBinary = options.skipBinary;
-  convertOptions.leaveXhtml = options.leaveXhtml;
-  convertOptions.sync = options.sync;
-  return convertOptions;
-}
-
 bool Convert(const OpenFolder& folder, const ConversionOptions& options, const std::string& name,
              ConvertSession& session, MessageSink& sink) {
   sink.BeginFile(name);
-  return ConvertFile(folder, name, options.mode, ToConvertOptions(options), sink, &session) == ConvertResult::Converted;
+  return ConvertFile(folder, name, options.mode, options.file, sink, &session) == ConvertResult::Converted;
 }
 
 // The subfolder the copies go into, made (or found) before the first file:
@@ -42,10 +30,10 @@ bool Convert(const OpenFolder& folder, const ConversionOptions& options, const s
 // there before, so that a run that writes nothing into it takes it away again.
 bool PrepareSubFolder(const OpenFolder& folder, const ConversionOptions& options, bool& made, MessageSink& sink) {
   made = false;
-  if (options.overwrite || !folder.IsOpen()) return true;
+  if (options.file.overwrite || !folder.IsOpen()) return true;
   struct stat st {};
-  const bool absent = ::fstatat(folder.fd(), options.subFolder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-  const OpenFolder sub = folder.OpenSub(options.subFolder, true);
+  const bool absent = ::fstatat(folder.fd(), options.file.subFolder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  const OpenFolder sub = folder.OpenSub(options.file.subFolder, true);
   if (sub.IsOpen()) {
     made = absent;
     return true;
@@ -58,7 +46,7 @@ bool PrepareSubFolder(const OpenFolder& folder, const ConversionOptions& options
 
 // Takes away a subfolder made for this run that nothing went into.
 void DropUnusedSubFolder(const OpenFolder& folder, const ConversionOptions& options, bool made) {
-  if (made) ::unlinkat(folder.fd(), options.subFolder.c_str(), AT_REMOVEDIR);  // fails while it holds a copy
+  if (made) ::unlinkat(folder.fd(), options.file.subFolder.c_str(), AT_REMOVEDIR);  // fails while it holds a copy
 }
 
 // Threads that sync the data of the files converted ahead, besides those
@@ -241,7 +229,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
   if (folder.IsOpen() && !lock) return ConversionOutcome::Busy;
   // The subfolder, opened (and made) for the first copy, then kept; the
   // replacements, made durable together.
-  ConvertSession session(options.sync);
+  ConvertSession session(options.file.sync);
   session.LeaveFolderSyncsTo(options.folderSyncs);
   RunCounts ownCounts;
   // Adds the figures of this run once it is over, however it ends.
@@ -269,7 +257,7 @@ ConversionOutcome StartConversion(const OpenFolder& folder, const ConversionOpti
     const std::size_t total = list.Count();
     std::vector<ListConversion::File> files(total);
     for (std::size_t index = 0; index < total; ++index) files[index] = {&folder, list.Text(index), false};
-    ListConversion conversion(std::move(files), options.mode, ToConvertOptions(options), session, options.jobs,
+    ListConversion conversion(std::move(files), options.mode, options.file, session, options.jobs,
                               options.convertedAhead);
     for (std::size_t index = 0; index < total; ++index) {
       const std::string name = list.Text(index);
@@ -342,10 +330,10 @@ void ConvertFolders(std::vector<RunFolder>& folders, const ConversionOptions& op
       files.push_back({one.folder, one.list->Text(index), false});
     }
   }
-  ConvertSession session(options.sync);
+  ConvertSession session(options.file.sync);
   session.LeaveFolderSyncsTo(options.folderSyncs);
   RunCounts ownCounts;
-  ListConversion conversion(std::move(files), options.mode, ToConvertOptions(options), session, options.jobs,
+  ListConversion conversion(std::move(files), options.mode, options.file, session, options.jobs,
                             options.convertedAhead);
   bool cancelled = false;
   for (std::size_t i = 0; i < folders.size(); ++i) {

@@ -24,16 +24,10 @@ namespace zormin {
 // The window's choices at the moment of the click. The defaults are the
 // window's at start-up.
 struct ConversionOptions {
-  std::string fileType{kDefaultFileType};    // the pattern the list was made with
-  std::string subFolder{kDefaultSubFolder};  // output folder name in subfolder mode
+  std::string fileType{kDefaultFileType};  // the pattern the list was made with
   CaseMode mode = CaseMode::Upper;
-  bool allFiles = false;                 // false: the selected entry only
-  bool overwrite = true;                 // false: copies into `subFolder`
-  Encoding encoding = Encoding::Auto;
-  LineEnds lineEnds = LineEnds::Keep;
-  bool skipBinary = false;               // see ConvertOptions
-  bool leaveXhtml = true;                // see ConvertOptions
-  bool sync = true;                      // see ConvertOptions
+  bool allFiles = false;  // false: the selected entry only
+  ConvertOptions file;    // how each file is converted, and where it goes
   // Threads that convert files of an all-files run side by side: 0, one a
   // processor; 1, one file after the other on the calling thread.
   unsigned jobs = 0;
