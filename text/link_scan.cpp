@@ -24,9 +24,11 @@ bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names
   return false;
 }
 
+// The attributes whose value names a file. A classid is mostly "clsid:...",
+// which its scheme sets apart; the rest name a class file.
 constexpr std::array<std::string_view, 16> kLinkAttributes = {
-    "href",    "src",     "background", "action",   "data",     "codebase",   "usemap",   "longdesc",
-    "lowsrc",  "dynsrc",  "cite",       "poster",   "formaction", "manifest", "profile",  "classid",
+    "href",   "src",  "background", "action", "data",       "codebase", "usemap",  "longdesc",
+    "lowsrc", "dynsrc", "cite",     "poster", "formaction", "manifest", "profile", "classid",
 };
 
 // The elements whose contents a browser reads as plain text up to their end
