@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets for as long as one asks, one after another:
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
-# SECONDS for each target (default 600); TARGET is scan, blocks, settings or
-# cli (default: all four). Builds build-asan/ first. The corpus each run grows
+# SECONDS for each target (default 600); TARGET is scan, blocks, settings,
+# cli or links (default: all five). Builds build-asan/ first. The corpus each run grows
 # is kept in build-asan/fuzz/corpus/TARGET; an input that breaks a property
 # or crashes is written to build-asan/fuzz/findings/ and the script fails.
 set -euo pipefail
@@ -13,7 +13,7 @@ root=$PWD
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scan blocks settings cli)
+[ ${#targets[@]} -gt 0 ] || targets=(scan blocks settings cli links)
 scripts/build-asan.sh
 findings=$root/build-asan/fuzz/findings
 mkdir -p "$findings"
@@ -24,7 +24,8 @@ for target in "${targets[@]}"; do
     scan|blocks) dict=(-dict="$root/fuzz/text.dict"); seeds=$root/fuzz/seeds/scan ;;
     settings) dict=(); seeds=$root/fuzz/seeds/settings ;;
     cli) dict=(-dict="$root/fuzz/cli.dict"); seeds=$root/fuzz/seeds/cli ;;
-    *) echo "fuzz.sh: unknown target '$target' (scan, blocks, settings, cli)" >&2; exit 2 ;;
+    links) dict=(-dict="$root/fuzz/links.dict"); seeds=$root/fuzz/seeds/links ;;
+    *) echo "fuzz.sh: unknown target '$target' (scan, blocks, settings, cli, links)" >&2; exit 2 ;;
   esac
   corpus=$root/build-asan/fuzz/corpus/$target
   mkdir -p "$corpus"

@@ -17,13 +17,6 @@ bool IsLabelChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 // The encoding named by a charset label, if it is one of ours.
 std::optional<Encoding> EncodingOfLabel(std::string_view label) {
   struct Alias {
@@ -40,7 +33,7 @@ std::optional<Encoding> EncodingOfLabel(std::string_view label) {
       {"iso-2022-jp", Encoding::Iso2022Jp}, {"utf-8", Encoding::Utf8},
   }};
   for (const Alias& alias : kAliases) {
-    if (EqualsIgnoringCase(label, alias.name)) return alias.encoding;
+    if (EqualsIgnoringAsciiCase(label, alias.name)) return alias.encoding;
   }
   return std::nullopt;
 }
@@ -49,7 +42,7 @@ std::optional<Encoding> EncodingOfLabel(std::string_view label) {
 std::optional<Encoding> DeclaredEncoding(std::string_view text) {
   static constexpr std::string_view kKey = "charset";
   for (std::size_t i = 0; i + kKey.size() <= text.size(); ++i) {
-    if (!EqualsIgnoringCase(text.substr(i, kKey.size()), kKey)) continue;
+    if (!EqualsIgnoringAsciiCase(text.substr(i, kKey.size()), kKey)) continue;
     std::size_t p = i + kKey.size();
     while (p < text.size() && text[p] == ' ') ++p;
     if (p >= text.size() || text[p] != '=') continue;
@@ -65,10 +58,10 @@ std::optional<Encoding> DeclaredEncoding(std::string_view text) {
 }  // namespace
 
 std::optional<Encoding> ParseEncodingName(std::string_view name) {
-  if (EqualsIgnoringCase(name, "auto")) return Encoding::Auto;
+  if (EqualsIgnoringAsciiCase(name, "auto")) return Encoding::Auto;
   // Spellings people type, which a page's charset declaration does not use.
-  if (EqualsIgnoringCase(name, "utf8")) return Encoding::Utf8;
-  if (EqualsIgnoringCase(name, "jis") || EqualsIgnoringCase(name, "iso2022jp")) return Encoding::Iso2022Jp;
+  if (EqualsIgnoringAsciiCase(name, "utf8")) return Encoding::Utf8;
+  if (EqualsIgnoringAsciiCase(name, "jis") || EqualsIgnoringAsciiCase(name, "iso2022jp")) return Encoding::Iso2022Jp;
   return EncodingOfLabel(name);
 }
 

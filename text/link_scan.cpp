@@ -6,39 +6,29 @@
 #include <utility>
 
 #include "text/tag_scan.h"
+#include "text/text_bytes.h"
 
 namespace zormin {
 
 namespace {
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlnum(unsigned char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
 bool IsHexDigit(unsigned char c) { return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 unsigned HexValue(unsigned char c) { return IsAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-// The blanks between a tag's parts, as a browser reads them.
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 template <std::size_t N>
 bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
   for (std::string_view candidate : names) {
-    if (EqualsIgnoringCase(name, candidate)) return true;
+    if (EqualsIgnoringAsciiCase(name, candidate)) return true;
   }
   return false;
 }
 
+// The attributes whose value names a file. A classid is mostly "clsid:...",
+// which its scheme sets apart; the rest name a class file.
 constexpr std::array<std::string_view, 16> kLinkAttributes = {
-    "href",    "src",     "background", "action",   "data",     "codebase",   "usemap",   "longdesc",
-    "lowsrc",  "dynsrc",  "cite",       "poster",   "formaction", "manifest", "profile",  "classid",
+    "href",   "src",  "background", "action", "data",       "codebase", "usemap",  "longdesc",
+    "lowsrc", "dynsrc", "cite",     "poster", "formaction", "manifest", "profile", "classid",
 };
 
 // The elements whose contents a browser reads as plain text up to their end
@@ -411,7 +401,7 @@ void LinkScanner::OnMarkup(std::size_t at, unsigned char c) {
       break;
 
     case State::TagName:
-      if (IsBlank(c) || c == '/' || c == '>') {
+      if (IsMarkupBlank(c) || c == '/' || c == '>') {
         m_tag = m_page.substr(m_tagStart, at - m_tagStart);
         if (c == '>') {
           EndTag();
@@ -424,13 +414,13 @@ void LinkScanner::OnMarkup(std::size_t at, unsigned char c) {
     case State::BeforeName:
       if (c == '>') {
         EndTag();
-      } else if (!IsBlank(c) && c != '/') {
+      } else if (!IsMarkupBlank(c) && c != '/') {
         StartName(at);
       }
       break;
 
     case State::Name:
-      if (IsBlank(c) || c == '/' || c == '>' || c == '=') {
+      if (IsMarkupBlank(c) || c == '/' || c == '>' || c == '=') {
         EndName(at);
         m_state = c == '=' ? State::BeforeValue : c == '/' ? State::BeforeName : State::AfterName;
         if (c == '>') EndTag();
@@ -444,7 +434,7 @@ void LinkScanner::OnMarkup(std::size_t at, unsigned char c) {
         EndTag();
       } else if (c == '/') {
         m_state = State::BeforeName;
-      } else if (!IsBlank(c)) {
+      } else if (!IsMarkupBlank(c)) {
         StartName(at);
       }
       break;
@@ -456,7 +446,7 @@ void LinkScanner::OnMarkup(std::size_t at, unsigned char c) {
         StartValue(m_at, c == '"' ? State::DoubleQuoted : State::SingleQuoted);
       } else if (c == '>') {
         EndTag();  // "=" and no value
-      } else if (!IsBlank(c)) {
+      } else if (!IsMarkupBlank(c)) {
         StartValue(at, State::Unquoted);
       }
       break;
@@ -470,7 +460,7 @@ void LinkScanner::OnMarkup(std::size_t at, unsigned char c) {
       break;
 
     case State::Unquoted:
-      if (IsBlank(c)) {
+      if (IsMarkupBlank(c)) {
         EndValue(at);
         m_state = State::BeforeName;
       } else if (c == '>') {
@@ -490,9 +480,9 @@ void LinkScanner::OnMarkup(std::size_t at, unsigned char c) {
     case State::RawText:
       // Its end tag: "</", the element's name in any case, and a byte that
       // ends a tag name.
-      if (c == '<' && Ahead("/") && EqualsIgnoringCase(m_page.substr(m_at + 1, m_rawText.size()), m_rawText)) {
+      if (c == '<' && Ahead("/") && EqualsIgnoringAsciiCase(m_page.substr(m_at + 1, m_rawText.size()), m_rawText)) {
         const std::size_t after = m_at + 1 + m_rawText.size();
-        if (after >= m_page.size() || IsBlank(static_cast<unsigned char>(m_page[after])) || m_page[after] == '/' ||
+        if (after >= m_page.size() || IsMarkupBlank(static_cast<unsigned char>(m_page[after])) || m_page[after] == '/' ||
             m_page[after] == '>') {
           SkipTo(">");
         }
@@ -516,7 +506,7 @@ void LinkScanner::EndTag() {
   m_pending.clear();
   m_state = State::Text;
   for (std::string_view element : kRawTextElements) {
-    if (EqualsIgnoringCase(m_tag, element)) {
+    if (EqualsIgnoringAsciiCase(m_tag, element)) {
       m_rawText = element;
       m_state = State::RawText;
     }
@@ -658,7 +648,7 @@ std::optional<std::string> RewriteLinkPath(std::string_view rawPath, const std::
   for (std::size_t p = 0; p < newParts.size(); ++p) {
     const std::vector<PathUnit>& part = (*split)[p];
     const std::string& newName = newParts[p];
-    if (!EqualsIgnoringCase(Decoded(part), newName)) return std::nullopt;
+    if (!EqualsIgnoringAsciiCase(Decoded(part), newName)) return std::nullopt;
     if (p > 0) rewritten += '/';
     std::size_t k = 0;  // in newName
     for (const PathUnit& unit : part) {

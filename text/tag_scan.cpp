@@ -62,9 +62,6 @@ template <bool kHigh, char... kMore>
   return stop;
 }
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-
 }  // namespace
 
 [[gnu::always_inline]] inline char* MultibyteCursor::MapRun(char* p, char* end, CaseMode mode, bool& changed) const {

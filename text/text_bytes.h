@@ -11,6 +11,21 @@ namespace zormin {
 // holds. A longer line is scanned in pieces of this size.
 inline constexpr std::size_t kChunkMax = 255;
 
+// ASCII only; the locale is never consulted.
+constexpr bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+// The blanks between the parts of a tag: space, tab, LF, FF and CR.
+constexpr bool IsMarkupBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+// Whether `a` and `b` are the same bytes but for the case of ASCII letters.
+constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 // Shift_JIS: the first byte of a double-byte character, and the bytes that
 // can follow one as its second (0x40-0x7E takes in ASCII letters).
 constexpr bool IsShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

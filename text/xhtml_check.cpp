@@ -1,34 +1,25 @@
 #include "text/xhtml_check.h"
 
+#include "text/text_bytes.h"
+
 namespace zormin {
 
 namespace {
 
 constexpr std::string_view kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  }
-  return true;
-}
-
 // Whether `tag`, the rest of a start tag after its name, declares the XHTML
 // namespace as the default one.
 bool DeclaresXhtml(std::string_view tag) {
   std::size_t at = 0;
   const auto skipSpace = [&] {
-    while (at < tag.size() && IsSpace(tag[at])) ++at;
+    while (at < tag.size() && IsMarkupBlank(tag[at])) ++at;
   };
   for (;;) {
-    while (at < tag.size() && (IsSpace(tag[at]) || tag[at] == '/')) ++at;
+    while (at < tag.size() && (IsMarkupBlank(tag[at]) || tag[at] == '/')) ++at;
     if (at >= tag.size() || tag[at] == '>') return false;
     const std::size_t nameStart = at;
-    while (at < tag.size() && !IsSpace(tag[at]) && tag[at] != '=' && tag[at] != '>' && tag[at] != '/') ++at;
+    while (at < tag.size() && !IsMarkupBlank(tag[at]) && tag[at] != '=' && tag[at] != '>' && tag[at] != '/') ++at;
     const std::string_view name = tag.substr(nameStart, at - nameStart);
     skipSpace();
     std::string_view value;
@@ -42,11 +33,11 @@ bool DeclaresXhtml(std::string_view tag) {
         at = close + 1;
       } else {
         const std::size_t valueStart = at;
-        while (at < tag.size() && !IsSpace(tag[at]) && tag[at] != '>') ++at;
+        while (at < tag.size() && !IsMarkupBlank(tag[at]) && tag[at] != '>') ++at;
         value = tag.substr(valueStart, at - valueStart);
       }
     }
-    if (EqualsIgnoringCase(name, "xmlns") && value == kXhtmlNamespace) return true;
+    if (EqualsIgnoringAsciiCase(name, "xmlns") && value == kXhtmlNamespace) return true;
   }
 }
 
@@ -54,7 +45,7 @@ bool DeclaresXhtml(std::string_view tag) {
 
 bool LooksXhtml(std::string_view head) {
   if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
-  if (head.starts_with("<?xml") && head.size() > 5 && (IsSpace(head[5]) || head[5] == '?')) return true;
+  if (head.starts_with("<?xml") && head.size() > 5 && (IsMarkupBlank(head[5]) || head[5] == '?')) return true;
   // The root element: the first tag that is no comment, doctype or
   // processing instruction.
   std::size_t at = 0;
@@ -70,9 +61,9 @@ bool LooksXhtml(std::string_view head) {
       const std::size_t end = head.find('>', at);
       if (end == std::string_view::npos) return false;
       at = end + 1;
-    } else if (IsLetter(rest[1])) {
+    } else if (IsAsciiLetter(rest[1])) {
       std::size_t nameEnd = 1;
-      while (nameEnd < rest.size() && !IsSpace(rest[nameEnd]) && rest[nameEnd] != '>' && rest[nameEnd] != '/') {
+      while (nameEnd < rest.size() && !IsMarkupBlank(rest[nameEnd]) && rest[nameEnd] != '>' && rest[nameEnd] != '/') {
         ++nameEnd;
       }
       return DeclaresXhtml(rest.substr(nameEnd));
