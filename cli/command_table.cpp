@@ -59,6 +59,15 @@ bool SetFileType(CommandArgs& args, const Value& value) {
   return false;
 }
 
+bool SetPagesType(CommandArgs& args, const Value& value) {
+  args.pagesType = *value;
+  if (!LooksExpandedByTheShell(args.pagesType)) return true;
+  UsageError(FillIn(_("--pages '%s' is a file: the shell put names in place of the pattern; quote it, as in "
+                      "--pages '*.htm'"),
+                    {ShowName(args.pagesType)}));
+  return false;
+}
+
 // --subfolder names one folder inside the files' folder (IsOneFolderName).
 bool SetSubFolder(CommandArgs& args, const Value& value) {
   if (IsOneFolderName(*value)) {
@@ -283,6 +292,51 @@ constexpr Option kNamesOptions[] = {
      Set<&CommandArgs::recursive>},
     {"--yes", '\0', OptionValue::None, {}, N_("Go on after a rename that failed, without asking."),
      Set<&CommandArgs::yes>},
+    {"--update-links", '\0', OptionValue::None, {},
+     N_("Rewrite the links of the pages to the renamed files, so\n"
+        "that they still find them: only the letters of each link's\n"
+        "file name change case. Without it the links that would stop\n"
+        "finding their files are counted and said."),
+     Set<&CommandArgs::updateLinks>},
+    {"--pages", '\0', OptionValue::Required, "PATTERN",
+     N_("Which files hold the links (default \"*.htm\"): the pages\n"
+        "of FOLDER (and below it, with --recursive)."),
+     SetPagesType, ValueCompletion::FileType},
+    kQuietOfFolder,
+};
+
+constexpr Option kLinksOptions[] = {
+    {"--type", '\0', OptionValue::Required, "PATTERN",
+     N_("Which files of FOLDER are pages whose links are looked at\n"
+        "(default \"*.htm\"); quote it."),
+     SetFileType, ValueCompletion::FileType},
+    {"--encoding", '\0', OptionValue::Required, "E",
+     N_("The encoding of the pages: auto (default, decided per page),\n"
+        "shift_jis, euc-jp, iso-2022-jp or utf-8."),
+     SetEncoding, ValueCompletion::Encoding},
+    {"--recursive", 'r', OptionValue::None, {},
+     N_("Look at the pages of every folder below FOLDER too; a link\n"
+        "may lead anywhere in the tree. Links are not followed."),
+     Set<&CommandArgs::recursive>},
+    {"--check", '\0', OptionValue::None, {},
+     N_("Exit status 1 when some link names no file with exactly\n"
+        "its name."),
+     SetPreview<&PreviewChoice::check>},
+    {"--fix", '\0', OptionValue::None, {},
+     N_("Rewrite each link that names a file only in other letter\n"
+        "case to the file's own name; nothing else of a page changes."),
+     Set<&CommandArgs::fix>},
+    {"--dry-run", 'n', OptionValue::None, {},
+     N_("With --fix: write nothing; print PAGE:LINE: \"OLD\" -> \"NEW\"\n"
+        "for each link that would be rewritten."),
+     SetPreview<&PreviewChoice::dryRun>},
+    {"--diff", '\0', OptionValue::None, {},
+     N_("With --fix: write nothing; print the change of each page as\n"
+        "a unified diff."),
+     SetPreview<&PreviewChoice::diff>},
+    kColor,
+    kNoSync,
+    kJobs,
     kQuietOfFolder,
 };
 
@@ -309,10 +363,18 @@ constexpr Command kCommands[] = {
      kRunOptions, "FOLDER", RunRun},
     {"names",
      N_("  zormin-cli names --upper|--lower --all|--file NAME [--type PATTERN]\n"
-        "                   [--dry-run] [--stats] [--recursive] [--yes] [--quiet] FOLDER\n"
+        "                   [--dry-run] [--stats] [--recursive] [--yes]\n"
+        "                   [--update-links] [--pages PATTERN] [--quiet] FOLDER\n"
         "      Renames the listed file NAME, or every listed file, to an upper- or\n"
         "      lower-case name.\n"),
      kNamesOptions, "FOLDER", RunNames},
+    {"links",
+     N_("  zormin-cli links [--type PATTERN] [--encoding E] [--recursive] [--check]\n"
+        "                  [--fix] [--dry-run] [--diff] [--color=WHEN] [--no-sync]\n"
+        "                  [--jobs N] [--quiet] FOLDER\n"
+        "      Lists the links of the pages to files of FOLDER that name no file with\n"
+        "      exactly their name, and the file that differs only in case.\n"),
+     kLinksOptions, "FOLDER", RunLinks},
 };
 
 // The option `word` is, and its value: "--name", "--name VALUE",

@@ -42,6 +42,9 @@ struct CommandArgs {
   bool sync = true;
   unsigned jobs = 0;  // 0: one a processor
   bool recursive = false;
+  bool fix = false;          // links: rewrite the references that differ only in case
+  bool updateLinks = false;  // names: rewrite the references to the renamed files
+  std::string pagesType{kDefaultFileType};  // names: the pages whose links are looked at
   PreviewChoice preview;
 };
 
@@ -108,5 +111,6 @@ int RunTags(const CommandArgs& args);
 int RunList(const CommandArgs& args);
 int RunRun(const CommandArgs& args);
 int RunNames(const CommandArgs& args);
+int RunLinks(const CommandArgs& args);
 
 }  // namespace zormin::cli

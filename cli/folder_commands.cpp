@@ -14,7 +14,9 @@
 
 #include "cli/cli.h"
 #include "cli/command_table.h"
+#include "cli/links_command.h"
 #include "cli/preview.h"
+#include "cli/work_folders.h"
 #include "files/file_io.h"
 #include "files/folder_name.h"
 #include "files/open_folder.h"
@@ -28,177 +30,6 @@ namespace zormin::cli {
 
 namespace {
 
-// What the three commands share: FOLDER, the file type and the target, as
-// their option tables read them (cli/command_table.cpp).
-using FolderArgs = CommandArgs;
-
-// What the words of a command ask for together; false after a usage message.
-// `target`: the command works on --all or --file (run, names).
-bool CheckWords(const FolderArgs& out, std::string_view command, bool target) {
-  // An empty word (an unset variable in "$dir") names no folder either.
-  if (!out.folder || out.folder->empty()) {
-    UsageError(FillIn(_("%s needs a FOLDER"), {command}));
-    return false;
-  }
-  if (target) {
-    if (!out.mode) {
-      UsageError(FillIn(_("%s needs --upper or --lower"), {command}));
-      return false;
-    }
-    if (out.all && out.file) {
-      UsageError(_("--all and --file exclude each other"));
-      return false;
-    }
-    if (!out.all && !out.file) {
-      UsageError(FillIn(_("%s needs --all or --file NAME"), {command}));
-      return false;
-    }
-    if (out.recursive && out.file) {
-      UsageError(_("--recursive and --file exclude each other: use --all"));
-      return false;
-    }
-  }
-  return CheckPreviewChoice(out.preview);
-}
-
-// "zormin-cli: FOLDER: WHAT (REASON)", or "zormin-cli: FOLDER: REASON"
-void ReportFolder(const std::string& folder, std::string_view what, const std::error_code& error) {
-  if (what.empty()) {
-    Say(ShowName(folder), error.message());
-  } else {
-    Say(ShowName(folder), what, error.message());
-  }
-}
-
-// The list as the window would show it, with the entry named by --file
-// selected. false, after saying why, when there is nothing to work on: a
-// folder that cannot be read, or a --file that is not in the list.
-bool MakeList(const FolderArgs& args, const OpenFolder& folder, VectorFileList& list, FileListResult& read) {
-  read = RefreshFileList(list, folder, args.fileType);
-  if (read.status == ListStatus::NotOpened) {
-    ReportFolder(*args.folder, "", read.error);
-    return false;
-  }
-  if (!args.file) return true;
-  const auto& names = list.names();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == *args.file) {
-      list.Select(static_cast<long>(i));
-      return true;
-    }
-  }
-  if (read.status == ListStatus::CutShort) {
-    ReportFolder(*args.folder, LocalText(MessageId::FolderNotReadCompletely), read.error);
-    return false;
-  }
-  const std::filesystem::path path = std::filesystem::path(*args.folder) / *args.file;
-  struct stat st {};
-  if (!IsBareName(*args.file) || ::fstatat(folder.fd(), args.file->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    const std::error_code error(IsBareName(*args.file) ? errno : ENOENT, std::generic_category());
-    Say(ShowName(path.native()), error.message());
-  } else {
-    Say(ShowName(path.native()), FillIn(_("not a listed file (type \"%s\")"), {args.fileType}));
-  }
-  return false;
-}
-
-// After the work: a folder read in part is a failure, whatever was done.
-int FinalStatus(const FolderArgs& args, const FileListResult& read, bool done) {
-  if (read.status == ListStatus::CutShort) {
-    ReportFolder(*args.folder, LocalText(MessageId::FolderNotReadCompletely), read.error);
-    return kExitFailed;
-  }
-  return done ? kExitOk : kExitFailed;
-}
-
-// The folder a message about `relative` names: the folder as given for the
-// top, else its path from there.
-std::string Shown(const FolderArgs& args, const std::string& relative) {
-  return relative.empty() ? *args.folder : relative;
-}
-
-// The names of a folder's list the command works on: all, or the selected one.
-std::vector<std::string> Targets(const FolderArgs& args, const FolderWork& one) {
-  if (args.all) return one.list.names();
-  const long selected = one.list.Selected();
-  if (selected < 0) return {};
-  return {one.list.Text(static_cast<std::size_t>(selected))};
-}
-
-// The folders a command works in, each with its list, one at a time: the
-// folder named, or every folder of its tree (--recursive, TreeWork) as the
-// walk reaches it, listed then and let go once it is done. A folder that
-// cannot be opened or read is said at once, with its path from the top; one
-// read in part is said after the work (ReportCutShort).
-class WorkFolders {
- public:
-  // `skip`: the name of the folders not gone into (the copies' subfolder).
-  WorkFolders(const FolderArgs& args, std::string skip) : m_args(args), m_skip(std::move(skip)) {}
-
-  // Opens FOLDER, and lists it (without --recursive) or surveys its tree;
-  // false, after saying why, when there is nothing to work on.
-  bool Open() {
-    m_top = OpenFolder::Open(*m_args.folder);
-    if (!m_args.recursive) {
-      m_one.folder = &m_top;
-      return MakeList(m_args, m_top, m_one.list, m_one.read);
-    }
-    if (!m_top.IsOpen()) {
-      ReportFolder(*m_args.folder, "", m_top.error());
-      return false;
-    }
-    m_tree.emplace(m_top, m_args.fileType, m_skip, [this](const std::string& relative, const std::error_code& error) {
-      ReportFolder(Shown(m_args, relative), "", error);
-    });
-    m_tree->Survey();
-    return true;
-  }
-
-  // The folder named, without --recursive.
-  FolderWork& Single() { return m_one; }
-
-  // The files the command works on, in the folder or in the whole tree.
-  std::size_t Total() const { return m_tree ? m_tree->Total() : Targets(m_args, m_one).size(); }
-
-  // Hands each folder with its list to `visit`, in the order of the walk,
-  // until it returns false.
-  void ForEach(const std::function<bool(FolderWork&)>& visit) {
-    if (m_tree) {
-      m_tree->ForEach(visit);
-    } else {
-      visit(m_one);
-    }
-  }
-
-  // Some folder of the tree could not be opened or read (said already).
-  bool failed() const { return m_tree && m_tree->failed(); }
-
-  // Whether some folder worked in so far was read in part.
-  bool AnyCutShort() const {
-    return (m_tree && !m_tree->cutShort().empty()) || m_one.read.status == ListStatus::CutShort;
-  }
-
-  // Says which folders were read in part: true when some was.
-  bool ReportCutShort() const {
-    if (m_one.read.status == ListStatus::CutShort) {
-      ReportFolder(*m_args.folder, LocalText(MessageId::FolderNotReadCompletely), m_one.read.error);
-    }
-    if (m_tree) {
-      for (const auto& [relative, error] : m_tree->cutShort()) {
-        ReportFolder(Shown(m_args, relative), LocalText(MessageId::FolderNotReadCompletely), error);
-      }
-    }
-    return AnyCutShort();
-  }
-
- private:
-  const FolderArgs& m_args;
-  std::string m_skip;
-  OpenFolder m_top;
-  FolderWork m_one;  // without --recursive
-  std::optional<TreeWork> m_tree;
-};
-
 // The files of a batch of folders converted side by side (ConvertFolders).
 constexpr std::size_t kBatchFiles = 256;
 
@@ -209,12 +40,6 @@ std::size_t BatchFolders() {
   struct rlimit limit {};
   const rlim_t allowed = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
   return static_cast<std::size_t>(std::clamp<rlim_t>(allowed / 16, 1, 64));
-}
-
-// "no files" for a whole tree (or a folder) that listed none.
-void TellNoFiles(ConsoleSink& sink) {
-  sink.BeginFile({});
-  sink.ShowMessage({MessageId::NoFiles, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 // --check, --diff or --dry-run of run: every file converted in memory.
@@ -490,14 +315,24 @@ int RunNames(const CommandArgs& parsed) {
   // The only question asks whether to stop after a failed rename: --yes goes on.
   ConsoleSink sink(parsed.yes ? std::optional(MessageAnswer::No) : std::nullopt, parsed.quiet);
   sink.NameTheList(parsed.fileType, *parsed.folder);
-  if (parsed.preview.dryRun) return PreviewNames(parsed, folders, sink);
+  // The links of the pages to the files renamed: counted first, rewritten
+  // after the renaming (--update-links).
+  NameLinks links;
+  links.Plan(parsed, folders);
+  links.Tell(parsed);
+  if (parsed.preview.dryRun) {
+    const int status = PreviewNames(parsed, folders, sink);
+    if (parsed.updateLinks) links.Preview(parsed, folders, sink);
+    return status;
+  }
   RunCounts counts;
   if (!parsed.recursive) {
     FolderWork& one = folders.Single();
     const bool renamed =
         ChangeNameCase(*parsed.mode, *one.folder, options, one.list, sink, &counts) == NameCaseOutcome::Renamed;
     sink.EndRun();
-    const int status = FinalStatus(parsed, one.read, renamed);
+    int status = FinalStatus(parsed, one.read, renamed);
+    if (parsed.updateLinks && !links.Rewrite(parsed, folders, sink)) status = kExitFailed;
     if (status == kExitOk) TellRenamed(parsed);
     if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
     return status;
@@ -522,6 +357,7 @@ int RunNames(const CommandArgs& parsed) {
     failed = true;
   }
   if (folders.ReportCutShort()) failed = true;
+  if (parsed.updateLinks && !links.Rewrite(parsed, folders, sink)) failed = true;
   if (!failed) TellRenamed(parsed);
   if (parsed.preview.stats) PrintStats(StatsKind::Renamed, counts, sink);
   return failed ? kExitFailed : kExitOk;

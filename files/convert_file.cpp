@@ -129,7 +129,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   TextConvertOptions textOptions;
   textOptions.encoding = options.encoding;
   textOptions.lineEnds = options.lineEnds;
-  const std::size_t limit = textOptions.wholeFileLimit;
+  const std::size_t limit = options.rewrite ? kRewriteLimit : textOptions.wholeFileLimit;
   const std::size_t expected =
       inputStat.st_size >= 0 ? std::min<std::size_t>(static_cast<std::size_t>(inputStat.st_size), limit) : limit;
   // One byte more than the size the file is said to have shows whether it grew.
@@ -147,6 +147,7 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   if (got.error) return ReportFailure(sink, ConvertResult::InputNotRead, got.error);
   const std::size_t length = got.count;
   const bool whole = length <= limit;
+  if (options.rewrite && !whole) return ReportFailure(sink, ConvertResult::InputNotRead, Errno(EFBIG));
   if (const ConvertResult judged = Judge({held.get(), length}, mode, options, sink);
       judged != ConvertResult::Converted) {
     return judged;
@@ -221,7 +222,13 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
   };
 
   TextConvertReport report;
-  if (whole) {
+  std::string rewritten;
+  if (options.rewrite) {
+    rewritten = options.rewrite({held.get(), length});
+    report.changed = std::string_view(rewritten) != std::string_view(held.get(), length);
+    report.bytesWritten = rewritten.size();
+    if (options.overwrite && !report.changed) return ConvertResult::Converted;
+  } else if (whole) {
     report = ConvertHeld({held.get(), length}, mode, textOptions);
     // Nothing to change: the file is not rewritten, so a second run over a
     // converted folder touches nothing.
@@ -243,7 +250,11 @@ ConvertResult Prepare(const OpenFolder& folder, const std::string& name, CaseMod
     return ReportFailure(sink, ConvertResult::OutputNotWritten, out->error());
   }
 
-  if (whole) {
+  if (options.rewrite) {
+    if (const std::error_code error = WriteAll(out->fd(), rewritten.data(), rewritten.size())) {
+      return ReportFailure(sink, ConvertResult::OutputNotWritten, error);
+    }
+  } else if (whole) {
     if (const std::error_code error = WriteHeld(out->fd(), {held.get(), length}, options.lineEnds, report.bytesWritten)) {
       return ReportFailure(sink, ConvertResult::OutputNotWritten, error);
     }

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,7 +55,15 @@ struct ConvertOptions {
   // after; false for scratch copies, where speed matters more than a power
   // cut.
   bool sync = true;
+  // Set: instead of its tags' case, a file gets the bytes this gives for
+  // all of its bytes (its links to renamed files rewritten, say), through
+  // the same replacement. Called on any thread of a run, so it only reads.
+  // A file longer than kRewriteLimit fails as one that cannot be read.
+  std::function<std::string(std::string_view text)> rewrite;
 };
+
+// The longest file a `rewrite` takes, held whole.
+inline constexpr std::size_t kRewriteLimit = 256 * 1024 * 1024;
 
 // What the files of one run (or of one `tags` command) share: the
 // subfolder of each folder, opened (and made) for its first copy and then

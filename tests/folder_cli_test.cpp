@@ -435,11 +435,15 @@ TEST_F(FolderCliTest, HelpOfEachCommandListsItsOwnOptions) {
         "--yes", "--quiet", "-q"}},
       {"names",
        {"--upper", "--lower", "--all", "--file", "--type", "--dry-run", "-n", "--stats", "--recursive", "-r", "--yes",
-        "--quiet", "-q"}},
+        "--update-links", "--pages", "--quiet", "-q"}},
+      {"links",
+       {"--type", "--encoding", "--recursive", "-r", "--check", "--fix", "--dry-run", "-n", "--diff", "--color=WHEN",
+        "--no-sync", "--jobs", "--quiet", "-q"}},
   };
   const std::map<std::string, std::string> values = {{"--subfolder", "out"}, {"--encoding", "utf8"},
                                                      {"--line-ends", "crlf"}, {"--file", "a.htm"},
-                                                     {"--type", "*.htm"}, {"--jobs", "2"}};
+                                                     {"--type", "*.htm"}, {"--jobs", "2"},
+                                                     {"--pages", "*.htm"}};
   for (const auto& [command, options] : takes) {
     SCOPED_TRACE(command);
     const CliResult r = Cli({command, "--help"}, false);

@@ -1,0 +1,281 @@
+// zormin-cli links, and the links of a renaming (names --update-links): the
+// references of a folder's pages to its files, on a server that tells case
+// apart.
+
+#include "cli/links_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/messages.h"
+#include "cli/preview.h"
+#include "cli/work_folders.h"
+#include "files/convert_file.h"
+#include "work/name_case.h"
+#include "work/site_links.h"
+
+namespace zormin::cli {
+
+namespace {
+
+// "PAGE:LINE: \"PATH\"": where a reference stands, as compilers say where an
+// error is.
+std::string Where(std::string_view page, std::size_t line, std::string_view path) {
+  return ShowListedName(page) + ":" + std::to_string(line) + ": \"" + ShowListedName(path) + "\"";
+}
+
+// The pages of one folder of the work, from the top ("" or "a/b/").
+struct FolderPages {
+  std::string relative;
+  std::vector<std::string> pages;
+};
+
+// The references of `pages` (in `folder`) that RewriteSiteLinks changes:
+// looked at in memory, printed (--dry-run: PAGE:LINE: "OLD" -> "NEW";
+// --diff: the page's change), or written.
+struct Rewriter {
+  const CommandArgs& args;
+  const Respellings& respell;
+  ConsoleSink& sink;
+  PreviewPrinter printer{args.preview, sink};
+  std::size_t references = 0;  // rewritten, or that would be
+  std::size_t pages = 0;       // the pages that hold them
+  std::size_t refused = 0;     // references that cannot be rewritten by their letters' case
+  bool failed = false;
+
+  // The pages of `folder` with references to rewrite: looked at, and said
+  // where a preview asks; written with `write`.
+  void Folder(const OpenFolder& folder, const std::string& relative, const std::vector<std::string>& names,
+              bool write) {
+    std::vector<std::string> changing;
+    for (const std::string& name : names) {
+      const PageBytes page = ReadPage(folder, name);
+      if (page.error) {
+        Say(ShowName(relative + name), page.error.message());
+        failed = true;
+        continue;
+      }
+      const RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, respell);
+      refused += rewritten.refused;
+      for (const RewrittenPage::Change& change : rewritten.changes) {
+        if (args.preview.dryRun) {
+          PrintOut(Where(relative + name, change.line, change.before) + " -> \"" + ShowListedName(change.after) +
+                   "\"\n");
+        }
+      }
+      if (rewritten.changes.empty()) continue;
+      references += rewritten.changes.size();
+      ++pages;
+      if (args.preview.diff) {
+        FilePreview preview{true, page.bytes, rewritten.text};
+        printer.File(relative + name, preview);
+      }
+      changing.push_back(name);
+    }
+    if (!write || changing.empty()) return;
+    TreeSink tree(sink, changing.size());
+    tree.Enter(relative, changing.size());
+    const PagesRewritten done =
+        RewritePages(folder, relative, changing, args.encoding, respell, args.sync, args.jobs, tree);
+    if (done.failed) failed = true;
+  }
+};
+
+}  // namespace
+
+int RunLinks(const CommandArgs& parsed) {
+  if (!CheckWords(parsed, "links", false)) return kExitUsage;
+  const bool preview = parsed.preview.dryRun || parsed.preview.diff;
+  if (preview && !parsed.fix) {
+    UsageError(_("--dry-run and --diff show what --fix would write: add --fix"));
+    return kExitUsage;
+  }
+  if (parsed.fix && parsed.preview.check) {
+    UsageError(_("--check and --fix exclude each other"));
+    return kExitUsage;
+  }
+  WorkFolders folders(parsed, {});
+  if (!folders.Open()) return kExitFailed;
+  ConsoleSink sink(std::nullopt, parsed.quiet);
+  sink.NameTheList(parsed.fileType, *parsed.folder);
+  SiteNames names(folders.top());
+  std::size_t pages = 0, references = 0, broken = 0, caseOnly = 0;
+  bool failed = false;
+  Respellings respell;
+  std::vector<FolderPages> toFix;
+  folders.ForEach([&](FolderWork& one) {
+    std::vector<std::string> fixing;
+    for (const std::string& name : one.list.names()) {
+      const PageBytes page = ReadPage(*one.folder, name);
+      if (page.error) {
+        Say(ShowName(one.relative + name), page.error.message());
+        failed = true;
+        continue;
+      }
+      ++pages;
+      const std::vector<SiteLink> links = FindSiteLinks(names, one.relative, page.bytes, parsed.encoding);
+      // What each link that differs only in case would say, written as
+      // --fix writes it: from the page, in the page's own spelling.
+      Respellings ofPage;
+      for (const SiteLink& link : links) {
+        if (link.lookup.found == SiteNames::Found::CaseDiffers) ofPage[link.target] = link.lookup.existing;
+      }
+      const RewrittenPage fixed = ofPage.empty() ? RewrittenPage{} : RewriteSiteLinks(one.relative, page.bytes, parsed.encoding, ofPage);
+      std::size_t nextChange = 0;
+      for (const SiteLink& link : links) {
+        ++references;
+        const SiteNames::Found found = link.lookup.found;
+        if (found == SiteNames::Found::Exactly || found == SiteNames::Found::Unchecked) continue;
+        ++broken;
+        const std::string_view path =
+            std::string_view(page.bytes).substr(link.reference.pathOffset, link.reference.pathLength);
+        std::string line = Where(one.relative + name, link.reference.line, path) + ": ";
+        if (found == SiteNames::Found::CaseDiffers) {
+          ++caseOnly;
+          std::string suggested = link.lookup.existing;  // from the top, where the link cannot say it
+          if (nextChange < fixed.changes.size() && fixed.changes[nextChange].line == link.reference.line &&
+              fixed.changes[nextChange].before == path) {
+            suggested = fixed.changes[nextChange++].after;
+          }
+          line += FillIn(_("no such file; \"%s\" differs only in case"), {ShowListedName(suggested)});
+          respell[link.target] = link.lookup.existing;
+          fixing.push_back(name);
+        } else {
+          line += _("no such file");
+        }
+        if (!preview) PrintOut(line + "\n");
+      }
+    }
+    fixing.erase(std::unique(fixing.begin(), fixing.end()), fixing.end());
+    if (!fixing.empty()) toFix.push_back({one.relative, std::move(fixing)});
+    return true;
+  });
+  if (folders.failed()) failed = true;
+  if (pages == 0 && !failed) {
+    TellNoFiles(sink);
+    failed = true;
+  }
+  if (folders.ReportCutShort()) failed = true;
+
+  std::size_t rewritten = 0;
+  if (parsed.fix && !toFix.empty()) {
+    // The pages are rewritten folder by folder, each folder held by its own
+    // descriptor (the walk's are let go by now).
+    Rewriter rewriter{parsed, respell, sink};
+    for (const FolderPages& folder : toFix) {
+      const OpenFolder opened =
+          folder.relative.empty() ? folders.top().Duplicate() : folders.top().OpenSub(folder.relative, false);
+      if (!opened.IsOpen()) {
+        ReportFolder(Shown(parsed, folder.relative), "", opened.error());
+        failed = true;
+        continue;
+      }
+      rewriter.Folder(opened, folder.relative, folder.pages, !preview);
+    }
+    sink.EndRun();
+    if (rewriter.failed || rewriter.printer.failed()) failed = true;
+    rewritten = rewriter.references;
+  }
+  if (!parsed.quiet) {
+    std::string line = FillIn(_("%s pages, %s links to files of the folder: %s name no file (%s differ only in case)"),
+                              {std::to_string(pages), std::to_string(references), std::to_string(broken),
+                               std::to_string(caseOnly)});
+    if (parsed.fix) {
+      line += FillIn(preview ? _("; %s would be rewritten") : _("; %s rewritten"), {std::to_string(rewritten)});
+    }
+    Say({}, line);
+  }
+  if (failed) return kExitFailed;
+  return parsed.preview.check && broken > 0 ? kExitFailed : kExitOk;
+}
+
+bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
+  m_names.clear();
+  // The files to be renamed, and the pages of every folder.
+  folders.ForEach([&](FolderWork& one) {
+    for (const std::string& name : Targets(args, one)) {
+      const std::string renamed = MapNameCase(name, *args.mode);
+      if (renamed != name) m_respell[one.relative + name] = one.relative + renamed;
+    }
+    VectorFileList pages;
+    const FileListResult read = RefreshFileList(pages, *one.folder, args.pagesType);
+    if (read.status == ListStatus::Complete && !pages.names().empty()) {
+      m_names.push_back({one.relative, pages.names()});
+    }
+    return true;
+  });
+  // The references that would stop matching.
+  for (const auto& [relative, names] : m_names) {
+    const OpenFolder opened = Open(folders, relative);
+    if (!opened.IsOpen()) continue;
+    for (const std::string& name : names) {
+      const PageBytes page = ReadPage(opened, name);
+      if (page.error) continue;
+      const RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_respell);
+      const std::size_t count = rewritten.changes.size() + rewritten.refused;
+      m_references += count;
+      if (count > 0) ++m_pages;
+    }
+  }
+  return true;
+}
+
+OpenFolder NameLinks::Open(const WorkFolders& folders, const std::string& relative) {
+  return relative.empty() ? folders.top().Duplicate() : folders.top().OpenSub(relative, false);
+}
+
+void NameLinks::Tell(const CommandArgs& args) const {
+  if (m_references == 0 || args.quiet) return;
+  Say({}, FillIn(args.updateLinks ? _("%s links in %s pages name files whose names change: they are rewritten")
+                                   : _("%s links in %s pages name files whose names change, and will find nothing; "
+                                       "--update-links rewrites them"),
+                 {std::to_string(m_references), std::to_string(m_pages)}));
+}
+
+bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink) {
+  if (m_references == 0) return true;
+  // Only the renamings that were made: a file that kept its name (its new
+  // one was taken, say) keeps its links as they are.
+  SiteNames now(folders.top());
+  Respellings made;
+  for (const auto& [from, to] : m_respell) {
+    if (now.Find(to).found == SiteNames::Found::Exactly && now.Find(from).found != SiteNames::Found::Exactly) {
+      made.emplace(from, to);
+    }
+  }
+  CommandArgs pageArgs = args;
+  pageArgs.preview = {};
+  Rewriter rewriter{pageArgs, made, sink};
+  bool failed = false;
+  for (const auto& [relative, names] : m_names) {
+    // A page renamed itself is rewritten under its new name.
+    std::vector<std::string> current;
+    for (const std::string& name : names) {
+      const auto renamed = made.find(relative + name);
+      current.push_back(renamed == made.end() ? name : renamed->second.substr(relative.size()));
+    }
+    const OpenFolder opened = Open(folders, relative);
+    if (!opened.IsOpen()) {
+      ReportFolder(Shown(args, relative), "", opened.error());
+      failed = true;
+      continue;
+    }
+    rewriter.Folder(opened, relative, current, true);
+  }
+  sink.EndRun();
+  return !failed && !rewriter.failed;
+}
+
+void NameLinks::Preview(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink) {
+  if (m_references == 0) return;
+  Rewriter rewriter{args, m_respell, sink};
+  for (const auto& [relative, names] : m_names) {
+    const OpenFolder opened = Open(folders, relative);
+    if (opened.IsOpen()) rewriter.Folder(opened, relative, names, false);
+  }
+}
+
+}  // namespace zormin::cli

@@ -1,0 +1,41 @@
+#pragma once
+// The links of a renaming: what names --upper|--lower says of the
+// references in the pages of its folder (or tree) to the files it renames,
+// and how --update-links rewrites them.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/command_table.h"
+#include "cli/work_folders.h"
+#include "work/site_links.h"
+
+namespace zormin::cli {
+
+class NameLinks {
+ public:
+  // Finds the files the renaming gives new names (the targets of the
+  // folder, or of every folder of the tree) and the pages of each folder
+  // (--pages), and counts the references of those pages to those files.
+  bool Plan(const CommandArgs& args, WorkFolders& folders);
+  // Says how many references would stop matching (none said when none would).
+  void Tell(const CommandArgs& args) const;
+  // After the renaming: rewrites the references to the files that were
+  // renamed, in the pages as they are now named. False when some page
+  // could not be rewritten (told).
+  bool Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink);
+  // --dry-run or --diff: the rewritten lines, or the pages' changes.
+  void Preview(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink);
+
+ private:
+  static OpenFolder Open(const WorkFolders& folders, const std::string& relative);
+
+  Respellings m_respell;
+  std::vector<std::pair<std::string, std::vector<std::string>>> m_names;  // the pages of each folder
+  std::size_t m_references = 0;
+  std::size_t m_pages = 0;
+};
+
+}  // namespace zormin::cli
