@@ -209,6 +209,7 @@ void ConvertDlgLogic::ChangeNameCase(CaseMode mode) {
   NameCaseOptions options;
   options.fileType = m_strFileType;
   options.allFiles = !m_controls.SelectedOnlyChecked();
+  options.askAboutLinks = true;
   const NameCaseOutcome outcome = zormin::ChangeNameCase(mode, m_folder, options, m_controls.Files(), m_controls.Messages());
   // Past the checks for a folder and a list, the list was rebuilt and the
   // fields are shown again.

@@ -52,6 +52,7 @@ enum class MessageId {
   RenameFailed,
   RenameLeftover,  // a file left under the temporary name that cannot get its own back
   RenameFailedStop,
+  RenameBreaksLinks,  // asked before a renaming: its text holds the count of links
 };
 
 // A message of the core: what it says, and the file name its text holds,

@@ -41,6 +41,9 @@ constexpr MessageText kTexts[] = {
      N_("a file waits under the temporary name of an earlier renaming: give it its name by hand")},
     {MessageId::RenameFailedStop, "リネームできませんでした。\n[ %s ]\n処理を中断しますか？",
      N_("cannot rename\n[ %s ]\nStop here?")},
+    {MessageId::RenameBreaksLinks,
+     "このフォルダのページに、名前が変わるファイルへのリンクが %s 個あります。\nリンクも新しい名前に書き換えますか？",
+     N_("%s links in the folder's pages name files whose names change.\nRewrite them to the new names too?")},
 };
 
 // Each row stands where its id says.
@@ -51,7 +54,7 @@ constexpr bool InOrder() {
   return true;
 }
 static_assert(InOrder(), "kTexts in the order of MessageId");
-static_assert(std::size(kTexts) == static_cast<std::size_t>(MessageId::RenameFailedStop) + 1, "a text for every id");
+static_assert(std::size(kTexts) == static_cast<std::size_t>(MessageId::RenameBreaksLinks) + 1, "a text for every id");
 
 }  // namespace
 

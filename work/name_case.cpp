@@ -13,6 +13,7 @@
 #include "text/tag_scan.h"
 #include "text/text_bytes.h"
 #include "work/conversion_run.h"
+#include "work/site_links.h"
 
 namespace zormin {
 
@@ -158,6 +159,13 @@ LeftoverFound RestoreLeftover(int folderFd) {
   return {Leftover::Restored, {}};
 }
 
+// The entries of the list, as they stand.
+std::vector<std::string> ListedNames(const FileList& list) {
+  std::vector<std::string> names;
+  for (std::size_t index = 0; index < list.Count(); ++index) names.push_back(list.Text(index));
+  return names;
+}
+
 }  // namespace
 
 std::string MapNameCase(std::string_view name, CaseMode mode) {
@@ -201,6 +209,22 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
   if (list.Count() == 0) {
     sink.ShowMessage({MessageId::NoFiles, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
     return NameCaseOutcome::NoFiles;
+  }
+
+  // The links of the listed pages to the files renamed, asked about first.
+  const std::vector<std::string> pages = ListedNames(list);
+  LinksToRenamed links;
+  bool updateLinks = false;
+  if (options.askAboutLinks && folder.IsOpen()) {
+    std::vector<std::string> names = pages;
+    if (!options.allFiles) {
+      names.clear();
+      if (selected >= 0) names.push_back(list.Text(static_cast<std::size_t>(selected)));
+    }
+    links = FindLinksToRenamed(folder, names, mode, pages);
+    updateLinks = links.references > 0 &&
+                  sink.ShowMessage({MessageId::RenameBreaksLinks, std::to_string(links.references)},
+                                   MessageButtons::YesNo, MessageIcon::Question) == MessageAnswer::Yes;
   }
 
   NameCaseOutcome outcome = leftover == Leftover::Left ? NameCaseOutcome::Failed : NameCaseOutcome::Renamed;
@@ -249,6 +273,12 @@ NameCaseOutcome ChangeNameCase(CaseMode mode, const OpenFolder& folder, const Na
         break;
       }
     }
+  }
+
+  // Whatever part of the renaming was done, the links to the files that
+  // were renamed follow them.
+  if (updateLinks && UpdateLinksToRenamed(folder, links, pages, sink).failed && outcome == NameCaseOutcome::Renamed) {
+    outcome = NameCaseOutcome::Failed;
   }
 
   RefreshFileList(list, folder, options.fileType);

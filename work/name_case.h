@@ -21,6 +21,11 @@ inline constexpr const char* kRenameMark = "user.zormin.name";
 struct NameCaseOptions {
   std::string fileType{kDefaultFileType};  // the list is rebuilt with it at the end
   bool allFiles = false;           // false: the selected entry only
+  // Before renaming, the listed pages are read, and where they link to
+  // files that are to be renamed, the user is asked whether those links are
+  // to be rewritten to the new names too (RenameBreaksLinks); they are, after
+  // the renaming, when the answer is yes.
+  bool askAboutLinks = false;
 };
 
 // How a change ended. Only Renamed means that every file asked for got its

@@ -9,6 +9,7 @@
 
 #include "files/convert_file.h"
 #include "files/file_io.h"
+#include "text/binary_check.h"
 #include "text/case_mode.h"
 #include "work/conversion_run.h"
 #include "work/name_case.h"
@@ -114,8 +115,9 @@ SiteNames::Lookup SiteNames::Find(const std::string& target) {
 
 std::vector<SiteLink> FindSiteLinks(SiteNames& names, std::string_view pageFolder, std::string_view page,
                                     Encoding encoding) {
-  std::vector<LinkReference> references = FindLinkReferences(page, encoding);
   std::vector<SiteLink> links;
+  if (LooksBinary(page.substr(0, kBinaryProbeSize))) return links;  // an image has no links
+  std::vector<LinkReference> references = FindLinkReferences(page, encoding);
   if (HasBase(references)) return links;
   for (LinkReference& reference : references) {
     if (!reference.local()) continue;
@@ -130,6 +132,10 @@ std::vector<SiteLink> FindSiteLinks(SiteNames& names, std::string_view pageFolde
 RewrittenPage RewriteSiteLinks(std::string_view pageFolder, std::string_view page, Encoding encoding,
                                const Respellings& respell) {
   RewrittenPage out;
+  if (LooksBinary(page.substr(0, kBinaryProbeSize))) {  // an image has no links
+    out.text = page;
+    return out;
+  }
   const std::vector<LinkReference> references = FindLinkReferences(page, encoding);
   if (HasBase(references)) {
     out.text = page;
@@ -258,6 +264,48 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
   if (!session.Finish(sink)) done.failed = true;
   done.changed = session.changedFiles;
   return done;
+}
+
+LinksToRenamed FindLinksToRenamed(const OpenFolder& folder, const std::vector<std::string>& names, CaseMode mode,
+                                  const std::vector<std::string>& pages) {
+  LinksToRenamed links;
+  for (const std::string& name : names) {
+    const std::string renamed = MapNameCase(name, mode);
+    if (renamed != name) links.respell[name] = renamed;
+  }
+  if (links.respell.empty()) return links;
+  for (const std::string& name : pages) {
+    const PageBytes page = ReadPage(folder, name);
+    if (page.error) continue;
+    const RewrittenPage rewritten = RewriteSiteLinks({}, page.bytes, Encoding::Auto, links.respell);
+    const std::size_t count = rewritten.changes.size() + rewritten.refused;
+    links.references += count;
+    if (count > 0) ++links.pages;
+  }
+  return links;
+}
+
+PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenamed& links,
+                                    const std::vector<std::string>& pages, MessageSink& sink) {
+  SiteNames now(folder);
+  Respellings made;
+  for (const auto& [from, to] : links.respell) {
+    if (now.Find(to).found == SiteNames::Found::Exactly && now.Find(from).found != SiteNames::Found::Exactly) {
+      made.emplace(from, to);
+    }
+  }
+  if (made.empty()) return {};
+  std::vector<std::string> current;
+  for (const std::string& name : pages) {
+    const auto renamed = made.find(name);
+    const std::string at = renamed == made.end() ? name : renamed->second;
+    // Only the pages that link to a renamed file are rewritten; one that
+    // cannot be read now is tried all the same, so that its failure is told.
+    const PageBytes page = ReadPage(folder, at);
+    if (!page.error && RewriteSiteLinks({}, page.bytes, Encoding::Auto, made).changes.empty()) continue;
+    current.push_back(at);
+  }
+  return RewritePages(folder, {}, current, Encoding::Auto, made, true, 0, sink);
 }
 
 }  // namespace zormin

@@ -14,6 +14,7 @@
 
 #include "files/open_folder.h"
 #include "messages/message.h"
+#include "text/case_mode.h"
 #include "text/charset.h"
 #include "text/link_scan.h"
 
@@ -120,5 +121,27 @@ struct PagesRewritten {
 PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relative,
                             const std::vector<std::string>& names, Encoding encoding, const Respellings& respell,
                             bool sync, unsigned jobs, MessageSink& sink);
+
+// The links of the pages of one folder to the files of that folder that a
+// renaming gives new names: what is asked before the renaming, and
+// rewritten after it.
+struct LinksToRenamed {
+  Respellings respell;         // each file to be renamed, to its new name
+  std::size_t references = 0;  // the pages' references to those files
+  std::size_t pages = 0;       // the pages that hold them
+};
+
+// `names` of `folder` are to be given their names in `mode` case; `pages`
+// are the folder's pages. A page that cannot be read counts nothing (its
+// failure is told when it is rewritten).
+LinksToRenamed FindLinksToRenamed(const OpenFolder& folder, const std::vector<std::string>& names, CaseMode mode,
+                                  const std::vector<std::string>& pages);
+
+// After the renaming: the references of `pages` (named as they were before
+// it) to the files that were renamed are rewritten (RewritePages); a file
+// that kept its name keeps its links, and a page renamed itself is
+// rewritten under its new name.
+PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenamed& links,
+                                    const std::vector<std::string>& pages, MessageSink& sink);
 
 }  // namespace zormin

@@ -336,6 +336,43 @@ TEST_F(WindowTest, AConversionAndARenamingThroughTheirButtons) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"b.htm", "index.htm"}));
 }
 
+// A renaming asks first whether the links of the listed pages to the files
+// it renames are to follow them; yes rewrites only those names' letters, no
+// leaves every page as it is.
+TEST_F(WindowTest, ARenamingAsksWhetherTheLinksToTheRenamedFilesFollowThem) {
+  const std::string index = "<A HREF=\"b.htm\">\x93\xfa\x96\x7b</A> <A HREF=\"Index.htm?q=1\">i</A>\r\n";
+  const std::string b = "<a href=\"index.htm#top\">\x93\xfa</a><img src=\"p.gif\">\n";
+  Touch("index.htm", index);
+  Touch("b.htm", b);
+  Touch("p.gif", "GIF89a");
+  Open(web);
+  Check(1008);
+  const ShownMessage question{testing::Text(MessageId::RenameBreaksLinks, "2"), MessageButtons::YesNo,
+                              MessageIcon::Question};
+  sink.answers = {MessageAnswer::Yes};
+  Click(1014);
+  EXPECT_EQ(sink.messages, Messages{question});
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"B.HTM", "INDEX.HTM"}));
+  EXPECT_EQ(Read("INDEX.HTM"), "<A HREF=\"B.HTM\">\x93\xfa\x96\x7b</A> <A HREF=\"Index.htm?q=1\">i</A>\r\n");
+  EXPECT_EQ(Read("B.HTM"), "<a href=\"INDEX.HTM#top\">\x93\xfa</a><img src=\"p.gif\">\n");
+
+  sink.messages.clear();
+  sink.answers = {MessageAnswer::No};
+  Click(1015);
+  EXPECT_EQ(sink.messages, Messages{question});
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"b.htm", "index.htm"}));
+  EXPECT_EQ(Read("index.htm"), "<A HREF=\"B.HTM\">\x93\xfa\x96\x7b</A> <A HREF=\"Index.htm?q=1\">i</A>\r\n");
+
+  // No links to the files renamed: nothing is asked.
+  sink.messages.clear();
+  Check(1007);
+  List()->SetSelection(0);
+  Touch("b.htm", "x");
+  Touch("index.htm", "y");
+  Click(1014);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
 // A message box as it was shown, answered with `press`.
 struct SeenMessage {
   wxString caption, message;
