@@ -37,12 +37,15 @@ upper='<HTML><BODY CLASS=Top>
 lower='<html><body class=Top>
 <p>Hello</p></body></html>
 '
+linked='<A HREF="Notes.TXT">notes</A>
+'
 cases=(
   # hook | page staged | page after the first commit | does the second commit pass
   "zormin-lower|$upper|$lower|yes"
   "zormin-upper|$lower|$upper|yes"
   "zormin-lower-check|$upper|$upper|no"
   "zormin-upper-check|$lower|$lower|no"
+  "zormin-links-check|$linked|$linked|no"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r -d '' hook staged after passes <<<"$case"
@@ -66,8 +69,9 @@ EOF
       echo "FAIL: $hook: the first commit passed"
       exit 1
     fi
-    # What fails the commit is said: the page changed, or the page named.
-    grep -q 'files were modified by this hook\|^index.htm$' "$root/first.log" ||
+    # What fails the commit is said: the page changed, or the page named
+    # (with the line of the link that finds no file).
+    grep -q 'files were modified by this hook\|^index.htm$\|^index.htm:1: "Notes.TXT"' "$root/first.log" ||
       { cat "$root/first.log"; echo "FAIL: $hook: the failure is not explained"; exit 1; }
     [ "$(cat index.htm)" = "${after%$'\n'}" ] || { echo "FAIL: $hook: index.htm is now: $(cat index.htm)"; exit 1; }
     [ "$(cat notes.txt)" = "${staged%$'\n'}" ] || { echo "FAIL: $hook: notes.txt was changed"; exit 1; }
