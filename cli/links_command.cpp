@@ -41,7 +41,7 @@ struct Rewriter {
   const Respellings& respell;
   ConsoleSink& sink;
   PreviewPrinter printer{args.preview, sink};
-  std::size_t references = 0;  // rewritten, or that would be
+  std::size_t references = 0;  // rewritten, or that would be (not those of a page that failed)
   std::size_t pages = 0;       // the pages that hold them
   std::size_t refused = 0;     // references that cannot be rewritten by their letters' case
   bool failed = false;
@@ -51,6 +51,7 @@ struct Rewriter {
   void Folder(const OpenFolder& folder, const std::string& relative, const std::vector<std::string>& names,
               bool write) {
     std::vector<std::string> changing;
+    std::vector<std::size_t> counts;  // the references of each page changing
     for (const std::string& name : names) {
       const PageBytes page = ReadPage(folder, name);
       if (page.error) {
@@ -67,8 +68,11 @@ struct Rewriter {
         }
       }
       if (rewritten.changes.empty()) continue;
-      references += rewritten.changes.size();
-      ++pages;
+      if (!write) {
+        references += rewritten.changes.size();
+        ++pages;
+      }
+      counts.push_back(rewritten.changes.size());
       if (args.preview.diff) {
         FilePreview preview{true, page.bytes, rewritten.text};
         printer.File(relative + name, preview);
@@ -81,6 +85,12 @@ struct Rewriter {
     const PagesRewritten done =
         RewritePages(folder, relative, changing, args.encoding, respell, args.sync, args.jobs, tree);
     if (done.failed) failed = true;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (i < done.done.size() && done.done[i]) {
+        references += counts[i];
+        ++pages;
+      }
+    }
   }
 };
 

@@ -241,9 +241,15 @@ PageBytes ReadPage(const OpenFolder& folder, const std::string& name) {
 
 PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relative,
                             const std::vector<std::string>& names, Encoding encoding, const Respellings& respell,
-                            bool sync, unsigned jobs, MessageSink& sink) {
+                            bool sync, unsigned jobs, MessageSink& sink, bool held) {
   PagesRewritten done;
   if (names.empty()) return done;
+  const FolderLock lock = held ? FolderLock() : TakeFolder(folder, sink);
+  if (!held && !lock) {
+    done.failed = true;
+    done.done.assign(names.size(), false);
+    return done;
+  }
   ConvertOptions options;
   options.leaveXhtml = false;
   options.sync = sync;
@@ -258,10 +264,16 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
   ListConversion conversion(std::move(files), CaseMode::Lower, options, session, jobs);
   for (std::size_t index = 0; index < names.size(); ++index) {
     sink.BeginFile(names[index]);
-    if (conversion.Take(index, sink) != ConvertResult::Converted) done.failed = true;
+    const bool converted = conversion.Take(index, sink) == ConvertResult::Converted;
+    done.done.push_back(converted);
+    if (!converted) done.failed = true;
   }
   conversion.Stop();
-  if (!session.Finish(sink)) done.failed = true;
+  // A failed sync of the folder fails every page renamed into it.
+  if (!session.Finish(sink)) {
+    done.failed = true;
+    done.done.assign(names.size(), false);
+  }
   done.changed = session.changedFiles;
   return done;
 }
@@ -305,7 +317,7 @@ PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenam
     if (!page.error && RewriteSiteLinks({}, page.bytes, Encoding::Auto, made).changes.empty()) continue;
     current.push_back(at);
   }
-  return RewritePages(folder, {}, current, Encoding::Auto, made, true, 0, sink);
+  return RewritePages(folder, {}, current, Encoding::Auto, made, true, 0, sink, true);
 }
 
 }  // namespace zormin

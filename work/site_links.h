@@ -108,6 +108,7 @@ PageBytes ReadPage(const OpenFolder& folder, const std::string& name);
 struct PagesRewritten {
   std::size_t changed = 0;  // pages given new bytes
   bool failed = false;      // some page could not be (told)
+  std::vector<bool> done;   // for each page: it was rewritten (or needed nothing)
 };
 
 // Rewrites the references of the pages `names` of `folder` (at `relative`
@@ -118,9 +119,11 @@ struct PagesRewritten {
 // read again, so that no edit made meanwhile is undone. Pages are worked on
 // side by side by `jobs` threads (0: one a processor) and told of in order;
 // a failure is told to `sink` under the page's name.
+// The folder is held (OpenFolder::Lock) meanwhile, unless the caller holds
+// it already (`held`); while another run holds it, nothing is rewritten.
 PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relative,
                             const std::vector<std::string>& names, Encoding encoding, const Respellings& respell,
-                            bool sync, unsigned jobs, MessageSink& sink);
+                            bool sync, unsigned jobs, MessageSink& sink, bool held = false);
 
 // The links of the pages of one folder to the files of that folder that a
 // renaming gives new names: what is asked before the renaming, and
@@ -137,8 +140,9 @@ struct LinksToRenamed {
 LinksToRenamed FindLinksToRenamed(const OpenFolder& folder, const std::vector<std::string>& names, CaseMode mode,
                                   const std::vector<std::string>& pages);
 
-// After the renaming: the references of `pages` (named as they were before
-// it) to the files that were renamed are rewritten (RewritePages); a file
+// After the renaming, with the folder still held: the references of `pages`
+// (named as they were before it) to the files that were renamed are
+// rewritten (RewritePages); a file
 // that kept its name keeps its links, and a page renamed itself is
 // rewritten under its new name.
 PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenamed& links,
