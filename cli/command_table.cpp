@@ -284,6 +284,12 @@ constexpr Option kNamesOptions[] = {
      N_("Rename nothing; print OLD -> NEW for each file whose name\n"
         "would change. Asks no question."),
      SetPreview<&PreviewChoice::dryRun>},
+    {"--diff", '\0', OptionValue::None, {},
+     N_("Rename nothing; print each renaming as git diff prints one\n"
+        "(rename from, rename to) and, with --update-links, the\n"
+        "change of each page, for git apply in FOLDER."),
+     SetPreview<&PreviewChoice::diff>},
+    kColor,
     {"--stats", '\0', OptionValue::None, {}, N_("End with the files looked at and the names rewritten."),
      SetPreview<&PreviewChoice::stats>},
     {"--recursive", 'r', OptionValue::None, {},
@@ -363,8 +369,8 @@ constexpr Command kCommands[] = {
      kRunOptions, "FOLDER", RunRun},
     {"names",
      N_("  zormin-cli names --upper|--lower --all|--file NAME [--type PATTERN]\n"
-        "                   [--dry-run] [--stats] [--recursive] [--yes]\n"
-        "                   [--update-links] [--pages PATTERN] [--quiet] FOLDER\n"
+        "                   [--dry-run] [--diff] [--color=WHEN] [--stats] [--recursive]\n"
+        "                   [--yes] [--update-links] [--pages PATTERN] [--quiet] FOLDER\n"
         "      Renames the listed file NAME, or every listed file, to an upper- or\n"
         "      lower-case name.\n"),
      kNamesOptions, "FOLDER", RunNames},

@@ -325,6 +325,7 @@ int RunNames(const CommandArgs& parsed) {
     if (parsed.updateLinks) links.Preview(parsed, folders, sink);
     return status;
   }
+  if (parsed.preview.diff) return links.Diff(parsed, folders) ? kExitOk : kExitFailed;
   RunCounts counts;
   if (!parsed.recursive) {
     FolderWork& one = folders.Single();

@@ -4,9 +4,12 @@
 
 #include "cli/links_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "cli/preview.h"
 #include "cli/work_folders.h"
 #include "files/convert_file.h"
+#include "text/unified_diff.h"
 #include "work/name_case.h"
 #include "work/site_links.h"
 
@@ -286,6 +290,47 @@ void NameLinks::Preview(const CommandArgs& args, WorkFolders& folders, ConsoleSi
     const OpenFolder opened = Open(folders, relative);
     if (opened.IsOpen()) rewriter.Folder(opened, relative, names, false);
   }
+}
+
+bool NameLinks::Diff(const CommandArgs& args, WorkFolders& folders) {
+  // Each page whose links change: its text before and after.
+  std::map<std::string, std::pair<std::string, std::string>> pages;
+  bool failed = false;
+  if (args.updateLinks) {
+    for (const auto& [relative, names] : m_names) {
+      const OpenFolder opened = Open(folders, relative);
+      if (!opened.IsOpen()) continue;
+      for (const std::string& name : names) {
+        PageBytes page = ReadPage(opened, name);
+        if (page.error) {
+          Say(ShowName(relative + name), page.error.message());
+          failed = true;
+          continue;
+        }
+        RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_respell);
+        if (!rewritten.changes.empty()) pages[relative + name] = {std::move(page.bytes), std::move(rewritten.text)};
+      }
+    }
+  }
+  std::set<std::string> paths;
+  for (const auto& [from, to] : m_respell) paths.insert(from);
+  for (const auto& [path, texts] : pages) paths.insert(path);
+  const bool color = args.preview.color == ColorWhen::Always ||
+                     (args.preview.color == ColorWhen::Auto && ::isatty(STDOUT_FILENO) != 0);
+  const DiffColors colors = color ? kTerminalDiffColors : DiffColors{};
+  for (const std::string& path : paths) {
+    const auto renamed = m_respell.find(path);
+    const std::string from = ShowListedName(path);
+    const std::string to = ShowListedName(renamed == m_respell.end() ? path : renamed->second);
+    std::string text = std::string(colors.header) + "diff --git a/" + from + " b/" + to + "\n";
+    if (from != to) text += "rename from " + from + "\nrename to " + to + "\n";
+    text += colors.reset;
+    if (const auto page = pages.find(path); page != pages.end()) {
+      text += UnifiedDiff(page->second.first, page->second.second, "a/" + from, "b/" + to, colors);
+    }
+    if (PrintOut(text) != kExitOk) return false;
+  }
+  return !failed;
 }
 
 }  // namespace zormin::cli

@@ -26,8 +26,11 @@ class NameLinks {
   // renamed, in the pages as they are now named. False when some page
   // could not be rewritten (told).
   bool Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink);
-  // --dry-run or --diff: the rewritten lines, or the pages' changes.
+  // --dry-run: the rewritten lines.
   void Preview(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink);
+  // --diff: each renaming, and with --update-links each page's change, as
+  // git diff prints them. False when something could not be printed.
+  bool Diff(const CommandArgs& args, WorkFolders& folders);
 
  private:
   static OpenFolder Open(const WorkFolders& folders, const std::string& relative);

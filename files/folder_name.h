@@ -25,6 +25,13 @@ inline constexpr std::string_view kDefaultFileType = "*.htm";
 // that a change of case alone is a real rename.
 inline constexpr std::string_view kRenameTempName = "pelvad_temp_name.tmp";
 
+// The folders where a version control system keeps its own records (a site
+// kept in git has its .git/ among the pages): no part of the site, and
+// broken by a renaming or a conversion, so a walk of a tree never goes in.
+constexpr bool IsVersionControlFolder(std::string_view name) {
+  return name == ".git" || name == ".hg" || name == ".svn" || name == ".bzr";
+}
+
 // An ASCII capital as its small letter; every other byte as it is.
 inline unsigned char FoldNameCase(char c) {
   const auto u = static_cast<unsigned char>(c);

@@ -21,7 +21,10 @@ TreeFolder FolderTreeWalk::Reach(Level& level) const {
   const EntryReading reading = ForEachEntry(level.folder->fd(), [&](const dirent& entry, int readFd) {
     if (m_visit) m_visit(entry, readFd);
     const std::string_view name(entry.d_name);
-    if (name == "." || name == ".." || name == m_skip || name == kTempFileName || name == kRenameTempName) return true;
+    if (name == "." || name == ".." || name == m_skip || name == kTempFileName || name == kRenameTempName ||
+        IsVersionControlFolder(name)) {
+      return true;
+    }
     if (entry.d_type != DT_DIR) {
       if (entry.d_type != DT_UNKNOWN) return true;
       struct stat st {};

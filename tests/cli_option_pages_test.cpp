@@ -147,7 +147,7 @@ TEST(OptionPagesTest, EachOptionEntryStartsWithItsSpellingsAndItsCommands) {
       {".TP\n.BR \\-\\-upper \", \" \\-\\-lower\n.RB ( tags ,\n.BR run ,\n.BR names )\n"},
       {".TP\n.BI \\-\\-file \" name\"\n.RB ( run ,\n.BR names )\n"},
       {".TP\n.BR \\-\\-line\\-ends \" \" keep | crlf\n.RB ( tags ,\n.BR run )\n"},
-      {".TP\n.BI \\-\\-color= when\n.RB ( tags ,\n.BR run ,\n.BR links )\n"},
+      {".TP\n.BI \\-\\-color= when\n.RB ( tags ,\n.BR run ,\n.BR names ,\n.BR links )\n"},
       {".TP\n.BR \\-n \", \" \\-\\-dry\\-run\n.RB ( run ,\n.BR names ,\n.BR links )\n"},
       {".TP\n.BR \\-0 \", \" \\-\\-null\n.RB ( list )\n"},
       {".TP\n.BR \\-r \", \" \\-\\-recursive\n.RB ( list ,\n.BR run ,\n.BR names ,\n.BR links )\n"},

@@ -300,6 +300,10 @@ TEST_F(PreviewCliTest, RecursiveWorksInEveryFolderButLinksAndTheCopies) {
   WriteFileBytes(top / "New" / "old.htm", "<U>old copy</U>\n");
   WriteFileBytes(outside / "o.htm", "<O>o</O>\n");
   fs::create_directory_symlink("../outside", top / "link");
+  // A site kept in git: its records are no part of it.
+  fs::create_directories(top / ".git" / "refs");
+  WriteFileBytes(top / ".git" / "config", "[core]\n");
+  WriteFileBytes(top / ".git" / "index.htm", "<G>g</G>\n");
 
   const auto list = Cli({"list", "-r", "site"});
   EXPECT_EQ(list.exitCode, 0) << list.err;
@@ -344,6 +348,10 @@ TEST_F(PreviewCliTest, RecursiveWorksInEveryFolderButLinksAndTheCopies) {
   EXPECT_TRUE(fs::exists(top / "sub" / "deep" / "C.HTM"));
   EXPECT_TRUE(fs::exists(top / "sub" / "B.HTM"));
   EXPECT_TRUE(fs::exists(outside / "o.htm"));
+  const auto everything = RunProcess({ZORMIN_CLI, "names", "--upper", "--all", "-r", "--type", "*.*", "site"}, {}, dir());
+  EXPECT_EQ(everything.exitCode, 0) << everything.err;
+  EXPECT_EQ(ReadFileBytes(top / ".git" / "config"), "[core]\n");
+  EXPECT_EQ(ReadFileBytes(top / ".git" / "index.htm"), "<G>g</G>\n");
 
   // A subfolder that cannot be opened is said, and the rest goes on.
   fs::permissions(top / "sub" / "deep", fs::perms::none);
