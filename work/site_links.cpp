@@ -89,10 +89,10 @@ SiteNames::Lookup SiteNames::Find(const std::string& target) {
   std::string spelled;
   bool differs = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (last && parts[i].empty()) break;  // the folder itself, whose entries say nothing of it
     const Folder& folder = Read(relative);
     if (!folder.readable) return {Found::Unchecked, {}};
-    const bool last = i + 1 == parts.size();
-    if (last && parts[i].empty()) break;  // the folder itself
     std::string name = parts[i];
     if (folder.files.count(name) == 0 && folder.folders.count(name) == 0) {
       const auto found = folder.folded.find(MapNameCase(name, CaseMode::Lower));
