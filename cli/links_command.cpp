@@ -42,7 +42,6 @@ struct Rewriter {
   ConsoleSink& sink;
   PreviewPrinter printer{args.preview, sink};
   std::size_t references = 0;  // rewritten, or that would be
-  std::size_t pages = 0;       // the pages that hold them
   std::size_t refused = 0;     // references that cannot be rewritten by their letters' case
   bool failed = false;
 
@@ -51,6 +50,7 @@ struct Rewriter {
   void Folder(const OpenFolder& folder, const std::string& relative, const std::vector<std::string>& names,
               bool write) {
     std::vector<std::string> changing;
+    std::vector<std::size_t> changes;  // of each page of `changing`
     for (const std::string& name : names) {
       const PageBytes page = ReadPage(folder, name);
       if (page.error) {
@@ -67,13 +67,13 @@ struct Rewriter {
         }
       }
       if (rewritten.changes.empty()) continue;
-      references += rewritten.changes.size();
-      ++pages;
+      if (!write) references += rewritten.changes.size();
       if (args.preview.diff) {
         FilePreview preview{true, page.bytes, rewritten.text};
         printer.File(relative + name, preview);
       }
       changing.push_back(name);
+      changes.push_back(rewritten.changes.size());
     }
     if (!write || changing.empty()) return;
     TreeSink tree(sink, changing.size());
@@ -81,6 +81,10 @@ struct Rewriter {
     const PagesRewritten done =
         RewritePages(folder, relative, changing, args.encoding, respell, args.sync, args.jobs, tree);
     if (done.failed) failed = true;
+    // Only the links of the pages that were written count as rewritten.
+    for (std::size_t i = 0; i < changing.size(); ++i) {
+      if (done.written[i]) references += changes[i];
+    }
   }
 };
 

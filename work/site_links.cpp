@@ -250,9 +250,11 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
   std::vector<ListConversion::File> files;
   for (const std::string& name : names) files.push_back({&folder, name, false, false});
   ListConversion conversion(std::move(files), CaseMode::Lower, options, session, jobs);
+  done.written.resize(names.size());
   for (std::size_t index = 0; index < names.size(); ++index) {
     sink.BeginFile(names[index]);
-    if (conversion.Take(index, sink) != ConvertResult::Converted) done.failed = true;
+    done.written[index] = conversion.Take(index, sink) == ConvertResult::Converted;
+    if (!done.written[index]) done.failed = true;
   }
   conversion.Stop();
   if (!session.Finish(sink)) done.failed = true;

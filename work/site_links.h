@@ -107,6 +107,7 @@ PageBytes ReadPage(const OpenFolder& folder, const std::string& name);
 struct PagesRewritten {
   std::size_t changed = 0;  // pages given new bytes
   bool failed = false;      // some page could not be (told)
+  std::vector<bool> written;  // for each of the names: whether it was replaced
 };
 
 // Rewrites the references of the pages `names` of `folder` (at `relative`
