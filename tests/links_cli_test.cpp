@@ -361,5 +361,58 @@ TEST_F(LinksCliTest, FixCountsOnlyTheLinksItWrote) {
   EXPECT_EQ(testing::ReadFileBytes(site / "ro.htm"), "<a href=\"B.htm\">b</a><img src=\"B.htm\">\n");
 }
 
+// --fix gives each link the spelling of the entries, folder parts included,
+// and writes it as the link was written: "../", "./" and escapes stay.
+TEST_F(LinksCliTest, FixRespellsEveryPartAsTheLinkWroteIt) {
+  struct Row {
+    const char* page;
+    const char* reference;
+    const char* fixed;
+  };
+  const Row rows[] = {
+      {"index.htm", "Sub/page.HTM", "sub/Page.htm"},
+      {"index.htm", "SUB/", "sub/"},
+      {"index.htm", "sub/IMAGES/Logo.GIF?v=2#top", "sub/images/logo.gif?v=2#top"},
+      {"index.htm", "My%20Photo.jpg", "my%20photo.jpg"},
+      {"sub/Page.htm", "../Sub/Page.htm", "../sub/Page.htm"},
+      {"sub/Page.htm", "./PAGE.htm#x", "./Page.htm#x"},
+      // A browser takes "Images/.." away before it asks: that part is never looked up.
+      {"sub/Page.htm", "Images/../../INDEX.htm", "Images/../../index.htm"},
+      {"sub/Page.htm", "%2e/images/LOGO.gif", "%2e/images/logo.gif"},
+      // "%4C" is "L": not a letter that can change case.
+      {"sub/Page.htm", "images/%4Cogo.gif", "images/%4Cogo.gif"},
+  };
+  fs::create_directories(site / "sub" / "images");
+  testing::WriteFileBytes(site / "sub" / "images" / "logo.gif", "GIF89a");
+  testing::WriteFileBytes(site / "my photo.jpg", "\xFF\xD8");
+  std::map<std::string, std::string> before, after;
+  for (const Row& row : rows) {
+    before[row.page] += "<a href=\"" + std::string(row.reference) + "\">x</a>\n";
+    after[row.page] += "<a href=\"" + std::string(row.fixed) + "\">x</a>\n";
+  }
+  for (const auto& [page, bytes] : before) testing::WriteFileBytes(site / page, bytes);
+  const testing::ProcessResult r = Cli({"links", "-r", "--fix"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const auto& [page, bytes] : after) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(testing::ReadFileBytes(site / page), bytes);
+  }
+}
+
+// A file the renaming could not rename (its new name is taken) keeps the
+// links to it as they are; the links to the files renamed follow them.
+TEST_F(LinksCliTest, ALinkToAFileThatKeptItsNameIsLeftAsItIs) {
+  testing::WriteFileBytes(site / "a.htm", "a");
+  testing::WriteFileBytes(site / "A.HTM", "A");
+  testing::WriteFileBytes(site / "b.htm", "b");
+  testing::WriteFileBytes(site / "p.htm", "<a href=\"a.htm\">a</a><a href=\"b.htm\">b</a><a href=\"A.HTM\">A</a>\n");
+  const testing::ProcessResult r = Cli({"names", "--upper", "--all", "--update-links", "--yes"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(ReadTree(site), (Tree{{"a.htm", "a"},
+                                  {"A.HTM", "A"},
+                                  {"B.HTM", "b"},
+                                  {"P.HTM", "<a href=\"a.htm\">a</a><a href=\"B.HTM\">b</a><a href=\"A.HTM\">A</a>\n"}}));
+}
+
 }  // namespace
 }  // namespace zormin
