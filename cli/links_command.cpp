@@ -206,18 +206,23 @@ bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
     }
     VectorFileList pages;
     const FileListResult read = RefreshFileList(pages, *one.folder, args.pagesType);
-    if (read.status == ListStatus::Complete && !pages.names().empty()) {
-      m_names.push_back({one.relative, pages.names()});
-    }
+    if (!read) m_unlisted.push_back({one.relative, read});
+    if (!pages.names().empty()) m_names.push_back({one.relative, pages.names()});
     return true;
   });
   // The references that would stop matching.
   for (const auto& [relative, names] : m_names) {
     const OpenFolder opened = Open(folders, relative);
-    if (!opened.IsOpen()) continue;
+    if (!opened.IsOpen()) {
+      m_unread = true;
+      continue;
+    }
     for (const std::string& name : names) {
       const PageBytes page = ReadPage(opened, name);
-      if (page.error) continue;
+      if (page.error) {
+        m_unread = true;
+        continue;
+      }
       const RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_respell);
       const std::size_t count = rewritten.changes.size() + rewritten.refused;
       m_references += count;
@@ -240,7 +245,13 @@ void NameLinks::Tell(const CommandArgs& args) const {
 }
 
 bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink) {
-  if (m_references == 0) return true;
+  bool failed = false;
+  for (const auto& [relative, read] : m_unlisted) {
+    ReportFolder(Shown(args, relative),
+                 read.status == ListStatus::CutShort ? LocalText(MessageId::FolderNotReadCompletely) : "", read.error);
+    failed = true;
+  }
+  if (m_references == 0 && !m_unread) return !failed;
   // Only the renamings that were made: a file that kept its name (its new
   // one was taken, say) keeps its links as they are.
   SiteNames now(folders.top());
@@ -253,7 +264,6 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
   CommandArgs pageArgs = args;
   pageArgs.preview = {};
   Rewriter rewriter{pageArgs, made, sink};
-  bool failed = false;
   for (const auto& [relative, names] : m_names) {
     // A page renamed itself is rewritten under its new name.
     std::vector<std::string> current;

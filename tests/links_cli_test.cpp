@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,10 +150,13 @@ class LinksCliTest : public testing::TempDirTest {
     }
   }
 
-  testing::ProcessResult Cli(std::vector<std::string> args) {
+  // zormin-cli with `args` and the site last; under `wrapper` (strace and
+  // its options) if one is given.
+  testing::ProcessResult Cli(std::vector<std::string> args, std::vector<std::string> wrapper = {}) {
     args.insert(args.begin(), ZORMIN_CLI);
     args.push_back(site.string());
-    return testing::RunProcess(args, {}, dir());
+    wrapper.insert(wrapper.end(), args.begin(), args.end());
+    return testing::RunProcess(wrapper, {}, dir());
   }
 
   fs::path site;
@@ -412,6 +417,51 @@ TEST_F(LinksCliTest, ALinkToAFileThatKeptItsNameIsLeftAsItIs) {
                                   {"A.HTM", "A"},
                                   {"B.HTM", "b"},
                                   {"P.HTM", "<a href=\"a.htm\">a</a><a href=\"B.HTM\">b</a><a href=\"A.HTM\">A</a>\n"}}));
+}
+
+// Each read of a folder or a page by a renaming with its links failed in turn
+// (strace): the renaming either ends as a whole, every link rewritten, or
+// fails and says so. A page that the count of links could not read is read
+// again for the rewriting, not passed over.
+TEST_F(LinksCliTest, AFailedReadNeverEndsInSuccessWithALinkLeftBroken) {
+  if (testing::RunProcess({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).exitCode != 0) {
+    GTEST_SKIP() << "strace is not installed or cannot trace here";
+  }
+  const Tree made = {{"a.htm", "<a href=\"b.htm\">b</a>\n"}, {"b.htm", ""}, {"sub", "folder"},
+                     {"sub/c.htm", "<a href=\"../a.htm\">a</a>\n"}};
+  const Tree done = {{"A.HTM", "<a href=\"B.HTM\">b</a>\n"}, {"B.HTM", ""}, {"sub", "folder"},
+                     {"sub/C.HTM", "<a href=\"../A.HTM\">a</a>\n"}};
+  const std::vector<std::string> words = {"names", "--upper", "--all", "-r", "--update-links"};
+  // How often the run makes each call.
+  Make(made);
+  const fs::path trace = dir() / "trace";
+  ASSERT_EQ(Cli(words, {"/usr/bin/strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=openat,read,getdents64"})
+                .exitCode,
+            0);
+  ASSERT_EQ(ReadTree(site), done);
+  std::map<std::string, int> calls;
+  std::istringstream lines(testing::ReadFileBytes(trace));
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* call : {"openat(", "read(", "getdents64("}) {
+      if (line.find(call) != std::string::npos) ++calls[std::string(call, std::strlen(call) - 1)];
+    }
+  }
+  for (const auto& [call, count] : calls) {
+    for (int when = 1; when <= count; ++when) {
+      SCOPED_TRACE(call + " #" + std::to_string(when));
+      fs::remove_all(site);
+      fs::create_directory(site);
+      Make(made);
+      const testing::ProcessResult r =
+          Cli(words, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                      "inject=" + call + ":error=EIO:when=" + std::to_string(when)});
+      if (r.exitCode == 0) {
+        EXPECT_EQ(ReadTree(site), done) << r.err;
+      } else {
+        EXPECT_NE(r.err, "") << r.exitCode;
+      }
+    }
+  }
 }
 
 }  // namespace
