@@ -158,6 +158,12 @@ int RunLinks(const CommandArgs& parsed) {
     return true;
   });
   if (folders.failed()) failed = true;
+  // A folder the links lead into that could not be read: its links were
+  // not judged, and none is fixed on a partial view.
+  for (const auto& [relative, error] : names.errors()) {
+    ReportFolder(Shown(parsed, relative), "", error);
+    failed = true;
+  }
   if (pages == 0 && !failed) {
     TellNoFiles(sink);
     failed = true;
@@ -165,7 +171,7 @@ int RunLinks(const CommandArgs& parsed) {
   if (folders.ReportCutShort()) failed = true;
 
   std::size_t rewritten = 0;
-  if (parsed.fix && !toFix.empty()) {
+  if (parsed.fix && !toFix.empty() && names.errors().empty()) {
     // The pages are rewritten folder by folder, each folder held by its own
     // descriptor (the walk's are let go by now).
     Rewriter rewriter{parsed, respell, sink};
@@ -261,6 +267,12 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
       made.emplace(from, to);
     }
   }
+  // Which files were renamed is not known for a folder that could not be read.
+  for (const auto& [relative, error] : now.errors()) {
+    ReportFolder(Shown(args, relative), "", error);
+    failed = true;
+  }
+  if (!now.errors().empty()) return false;
   CommandArgs pageArgs = args;
   pageArgs.preview = {};
   Rewriter rewriter{pageArgs, made, sink};

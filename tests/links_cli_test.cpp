@@ -419,46 +419,74 @@ TEST_F(LinksCliTest, ALinkToAFileThatKeptItsNameIsLeftAsItIs) {
                                   {"P.HTM", "<a href=\"a.htm\">a</a><a href=\"B.HTM\">b</a><a href=\"A.HTM\">A</a>\n"}}));
 }
 
-// Each read of a folder or a page by a renaming with its links failed in turn
-// (strace): the renaming either ends as a whole, every link rewritten, or
-// fails and says so. A page that the count of links could not read is read
-// again for the rewriting, not passed over.
+// Each read of a folder or a page by links --fix, and by a renaming with its
+// links, failed in turn (strace): the command either ends as a whole, every
+// link rewritten, or fails and says so. A page that the count of links could
+// not read is read again for the rewriting, not passed over; links --fix
+// fixes nothing on a partial view of the folders, so every page is as it was
+// or fixed.
 TEST_F(LinksCliTest, AFailedReadNeverEndsInSuccessWithALinkLeftBroken) {
   if (testing::RunProcess({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).exitCode != 0) {
     GTEST_SKIP() << "strace is not installed or cannot trace here";
   }
-  const Tree made = {{"a.htm", "<a href=\"b.htm\">b</a>\n"}, {"b.htm", ""}, {"sub", "folder"},
-                     {"sub/c.htm", "<a href=\"../a.htm\">a</a>\n"}};
-  const Tree done = {{"A.HTM", "<a href=\"B.HTM\">b</a>\n"}, {"B.HTM", ""}, {"sub", "folder"},
-                     {"sub/C.HTM", "<a href=\"../A.HTM\">a</a>\n"}};
-  const std::vector<std::string> words = {"names", "--upper", "--all", "-r", "--update-links"};
-  // How often the run makes each call.
-  Make(made);
-  const fs::path trace = dir() / "trace";
-  ASSERT_EQ(Cli(words, {"/usr/bin/strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=openat,read,getdents64"})
-                .exitCode,
-            0);
-  ASSERT_EQ(ReadTree(site), done);
-  std::map<std::string, int> calls;
-  std::istringstream lines(testing::ReadFileBytes(trace));
-  for (std::string line; std::getline(lines, line);) {
-    for (const char* call : {"openat(", "read(", "getdents64("}) {
-      if (line.find(call) != std::string::npos) ++calls[std::string(call, std::strlen(call) - 1)];
+  struct Row {
+    std::vector<std::string> words;
+    Tree made, done;
+    bool renames;
+  };
+  const Row rows[] = {
+      {{"names", "--upper", "--all", "-r", "--update-links"},
+       {{"a.htm", "<a href=\"b.htm\">b</a>\n"}, {"b.htm", ""}, {"sub", "folder"},
+        {"sub/c.htm", "<a href=\"../a.htm\">a</a>\n"}},
+       {{"A.HTM", "<a href=\"B.HTM\">b</a>\n"}, {"B.HTM", ""}, {"sub", "folder"},
+        {"sub/C.HTM", "<a href=\"../A.HTM\">a</a>\n"}},
+       true},
+      {{"links", "-r", "--fix"},
+       {{"a.htm", "<a href=\"B.htm\">b</a><img src=\"Sub/D.png\">\n"}, {"b.htm", ""}, {"sub", "folder"},
+        {"sub/D.png", ""}, {"sub/c.htm", "<a href=\"../A.htm\">a</a>\n"}},
+       {{"a.htm", "<a href=\"b.htm\">b</a><img src=\"sub/D.png\">\n"}, {"b.htm", ""}, {"sub", "folder"},
+        {"sub/D.png", ""}, {"sub/c.htm", "<a href=\"../a.htm\">a</a>\n"}},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.words.front());
+    // How often the command makes each call.
+    fs::remove_all(site);
+    fs::create_directory(site);
+    Make(row.made);
+    const fs::path trace = dir() / "trace";
+    ASSERT_EQ(
+        Cli(row.words, {"/usr/bin/strace", "-f", "-qq", "-o", trace.string(), "-e", "trace=openat,read,getdents64"})
+            .exitCode,
+        0);
+    ASSERT_EQ(ReadTree(site), row.done);
+    std::map<std::string, int> calls;
+    std::istringstream lines(testing::ReadFileBytes(trace));
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* call : {"openat(", "read(", "getdents64("}) {
+        if (line.find(call) != std::string::npos) ++calls[std::string(call, std::strlen(call) - 1)];
+      }
     }
-  }
-  for (const auto& [call, count] : calls) {
-    for (int when = 1; when <= count; ++when) {
-      SCOPED_TRACE(call + " #" + std::to_string(when));
-      fs::remove_all(site);
-      fs::create_directory(site);
-      Make(made);
-      const testing::ProcessResult r =
-          Cli(words, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                      "inject=" + call + ":error=EIO:when=" + std::to_string(when)});
-      if (r.exitCode == 0) {
-        EXPECT_EQ(ReadTree(site), done) << r.err;
-      } else {
+    for (const auto& [call, count] : calls) {
+      for (int when = 1; when <= count; ++when) {
+        SCOPED_TRACE(call + " #" + std::to_string(when));
+        fs::remove_all(site);
+        fs::create_directory(site);
+        Make(row.made);
+        const testing::ProcessResult r =
+            Cli(row.words, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                            "inject=" + call + ":error=EIO:when=" + std::to_string(when)});
+        const Tree after = ReadTree(site);
+        if (r.exitCode == 0) {
+          EXPECT_EQ(after, row.done) << r.err;
+          continue;
+        }
         EXPECT_NE(r.err, "") << r.exitCode;
+        if (row.renames) continue;
+        for (const auto& [path, bytes] : after) {
+          SCOPED_TRACE(path);
+          EXPECT_TRUE(bytes == row.made.at(path) || bytes == row.done.at(path)) << bytes;
+        }
       }
     }
   }

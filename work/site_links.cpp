@@ -62,7 +62,19 @@ const SiteNames::Folder& SiteNames::Read(const std::string& relative) {
     sub = m_top.OpenSub(WithoutTrailingSlash(relative), false);
     at = &sub;
   }
-  if (!at->IsOpen()) return folder;
+  // A folder closed to the user, or that is a link, is not judged; any other
+  // error is the command's failure.
+  const auto note = [this, &relative](std::error_code error) {
+    if (!error || error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+        error == std::errc::too_many_symbolic_link_levels || error == MakeError(FolderError::SymbolicLink)) {
+      return;
+    }
+    m_errors.push_back({relative, error});
+  };
+  if (!at->IsOpen()) {
+    note(at->error());
+    return folder;
+  }
   const EntryReading reading = ForEachEntry(at->fd(), [&](const dirent& entry, int readFd) {
     const std::string name = entry.d_name;
     if (name == "." || name == "..") return true;
@@ -80,6 +92,7 @@ const SiteNames::Folder& SiteNames::Read(const std::string& relative) {
   });
   // A folder read in part is not to be judged by the names that were read.
   folder.readable = reading.opened && !reading.error;
+  if (!folder.readable) note(reading.error);
   return folder;
 }
 
