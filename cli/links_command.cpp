@@ -168,6 +168,12 @@ int RunLinks(const CommandArgs& parsed) {
     return true;
   });
   if (folders.failed()) failed = true;
+  // A folder the links lead into that could not be read: its links were
+  // not judged, and none is fixed on a partial view.
+  for (const auto& [relative, error] : names.errors()) {
+    ReportFolder(Shown(parsed, relative), "", error);
+    failed = true;
+  }
   if (pages == 0 && !failed) {
     TellNoFiles(sink);
     failed = true;
@@ -175,7 +181,7 @@ int RunLinks(const CommandArgs& parsed) {
   if (folders.ReportCutShort()) failed = true;
 
   std::size_t rewritten = 0;
-  if (parsed.fix && !toFix.empty()) {
+  if (parsed.fix && !toFix.empty() && names.errors().empty()) {
     // The pages are rewritten folder by folder, each folder held by its own
     // descriptor (the walk's are let go by now).
     Rewriter rewriter{parsed, respell, sink};
@@ -216,18 +222,23 @@ bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
     }
     VectorFileList pages;
     const FileListResult read = RefreshFileList(pages, *one.folder, args.pagesType);
-    if (read.status == ListStatus::Complete && !pages.names().empty()) {
-      m_names.push_back({one.relative, pages.names()});
-    }
+    if (!read) m_unlisted.push_back({one.relative, read});
+    if (!pages.names().empty()) m_names.push_back({one.relative, pages.names()});
     return true;
   });
   // The references that would stop matching.
   for (const auto& [relative, names] : m_names) {
     const OpenFolder opened = Open(folders, relative);
-    if (!opened.IsOpen()) continue;
+    if (!opened.IsOpen()) {
+      m_unread = true;
+      continue;
+    }
     for (const std::string& name : names) {
       const PageBytes page = ReadPage(opened, name);
-      if (page.error) continue;
+      if (page.error) {
+        m_unread = true;
+        continue;
+      }
       const RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_respell);
       const std::size_t count = rewritten.changes.size() + rewritten.refused;
       m_references += count;
@@ -250,7 +261,13 @@ void NameLinks::Tell(const CommandArgs& args) const {
 }
 
 bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink) {
-  if (m_references == 0) return true;
+  bool failed = false;
+  for (const auto& [relative, read] : m_unlisted) {
+    ReportFolder(Shown(args, relative),
+                 read.status == ListStatus::CutShort ? LocalText(MessageId::FolderNotReadCompletely) : "", read.error);
+    failed = true;
+  }
+  if (m_references == 0 && !m_unread) return !failed;
   // Only the renamings that were made: a file that kept its name (its new
   // one was taken, say) keeps its links as they are.
   SiteNames now(folders.top());
@@ -260,10 +277,15 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
       made.emplace(from, to);
     }
   }
+  // Which files were renamed is not known for a folder that could not be read.
+  for (const auto& [relative, error] : now.errors()) {
+    ReportFolder(Shown(args, relative), "", error);
+    failed = true;
+  }
+  if (!now.errors().empty()) return false;
   CommandArgs pageArgs = args;
   pageArgs.preview = {};
   Rewriter rewriter{pageArgs, made, sink};
-  bool failed = false;
   for (const auto& [relative, names] : m_names) {
     // A page renamed itself is rewritten under its new name.
     std::vector<std::string> current;

@@ -39,6 +39,11 @@ class NameLinks {
   std::vector<std::pair<std::string, std::vector<std::string>>> m_names;  // the pages of each folder
   std::size_t m_references = 0;
   std::size_t m_pages = 0;
+  // A page or a folder that could not be read when the links were counted:
+  // the rewriting reads every page again, and tells what it cannot read.
+  bool m_unread = false;
+  // The folders whose pages could not all be listed, and why.
+  std::vector<std::pair<std::string, FileListResult>> m_unlisted;
 };
 
 }  // namespace zormin::cli

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails every instance of every file system call that zormin-cli makes in
-# `tags`, `run`, `run --subfolder` and `names`, in turn: SIGKILL, ENOSPC and
-# EIO, injected by strace. After each run the folder is checked:
+# `tags`, `run`, `run --subfolder`, `names` and `links --fix`, in turn:
+# SIGKILL, ENOSPC and EIO, injected by strace. After each run the folder is
+# checked:
 #   - every file is its original or its converted form, under its old or its
 #     new name, with its original mode (a copy: the mode a copy gets);
 #   - an injected error leaves no temporary file, and a non-zero exit status
@@ -59,6 +60,19 @@ printf '<B>upper</B>\n' >"$orig/A.HTM"
 printf '<DIV>secret</DIV>\n' >"$orig/private.htm"
 chmod 600 "$orig/private.htm"
 
+# The site of `links --fix`: pages in Shift_JIS (CR LF), EUC-JP and UTF-8
+# whose links differ from their files in case, one in a subfolder, and a
+# private page.
+site=$work/site
+mkdir -p "$site/sub/img"
+printf '<A HREF="Sub/Page.htm#x">\x8e\x9f</A>\r\n<IMG SRC="Logo.GIF">\x83\x5c\x83\x74\x83\x67\r\n' >"$site/index.htm"
+printf '<a href="INDEX.htm?a=1">\xa5\xc8\xa5\xc3\xa5\xd7</a><img src="sub/IMG/a.png">\n' >"$site/news.htm"
+printf '<a href="../Index.htm">\xe6\xac\xa1</a><img src="img/A.png"><a href="Missing.htm">m</a>\n' >"$site/sub/page.htm"
+printf '<a href="NEWS.HTM">secret</a>\n' >"$site/private.htm"
+chmod 600 "$site/private.htm"
+: >"$site/logo.gif"
+: >"$site/sub/img/a.png"
+
 # The words of command $1 on the folder $target. --force: the file with NUL
 # bytes is converted too.
 command_words() {
@@ -67,12 +81,21 @@ command_words() {
     run) words=("$cli" run --lower --all --type '*.*' --yes --force "$target") ;;
     subfolder) words=("$cli" run --lower --all --type '*.*' --yes --force --subfolder NewFolder "$target") ;;
     names) words=("$cli" names --upper --all --type '*.*' --yes "$target") ;;
+    links) words=("$cli" links -r --fix "$target") ;;
+  esac
+}
+
+# The folder command $1 starts from.
+fixture() {
+  case $1 in
+    links) echo "$site" ;;
+    *) echo "$orig" ;;
   esac
 }
 
 fresh() {
   rm -rf "$target"
-  cp -a "$orig" "$target"
+  cp -a "$(fixture "$command")" "$target"
 }
 
 # One line a file of folder $1: path, mode, MD5 of the content; sorted by
@@ -87,13 +110,14 @@ snapshot() {
   )
 }
 
-# Checks the snapshot $1 against the original ($work/O) and the finished
-# state $3. Files are known by path, or for `names` ($2 = 1) by content.
+# Checks the snapshot $1 against the original (O.orig or O.site, the
+# command's fixture) and the finished state $3. Files are known by path, or
+# for `names` ($2 = 1) by content.
 # Prints "done", "partial" or "leftover" (a temporary file of ours is there),
 # or what is wrong.
 check() {
   awk -F'\t' -v byContent="$2" '
-    FILENAME == ARGV[1] { allowed[$0] = 1; if ($1 !~ /\//) { want[byContent ? $3 : $1] = 1; nwant++ } next }
+    FILENAME == ARGV[1] { allowed[$0] = 1; want[byContent ? $3 : $1] = 1; nwant++; next }
     FILENAME == ARGV[2] { allowed[$0] = 1; finished[$0] = 1; nfinished++; next }
     {
       seen++
@@ -103,8 +127,8 @@ check() {
         if (name == "zormin.tmp" || name == "pelvad_temp_name.tmp") { leftover = 1; next }
         print "unexpected file: " $0; bad = 1; next
       }
-      if ($1 ~ /\//) next
       key = byContent ? $3 : $1
+      if ($1 ~ /\// && !(key in want)) next  # a copy in a subfolder
       if (key in have) { print "twice: " $0; bad = 1 }
       have[key] = 1; nhave++
     }
@@ -114,16 +138,17 @@ check() {
       if (leftover) print "leftover"
       else if (notFinished || seen != nfinished) print "partial"
       else print "done"
-    }' "$work/O" "$3" "$1"
+    }' "$work/O.$(basename "$(fixture "$command")")" "$3" "$1"
 }
 
 mkdir "$work/scratch"
-snapshot "$orig" "$work/scratch" >"$work/O"
+snapshot "$orig" "$work/scratch" >"$work/O.orig"
+snapshot "$site" "$work/scratch" >"$work/O.site"
 
 # First, for each command, the finished state and exit status of a normal
 # run, and which file system calls the run makes and how often. Every
 # instance of every call, with each fault, is one job of the sweep.
-commands=(tags run subfolder names)
+commands=(tags run subfolder names links)
 target=$work/t
 : >"$work/jobs"
 for command in "${commands[@]}"; do

@@ -63,7 +63,19 @@ const SiteNames::Folder& SiteNames::Read(const std::string& relative) {
     sub = m_top.OpenSub(WithoutTrailingSlash(relative), false);
     at = &sub;
   }
-  if (!at->IsOpen()) return folder;
+  // A folder closed to the user, or that is a link, is not judged; any other
+  // error is the command's failure.
+  const auto note = [this, &relative](std::error_code error) {
+    if (!error || error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+        error == std::errc::too_many_symbolic_link_levels || error == MakeError(FolderError::SymbolicLink)) {
+      return;
+    }
+    m_errors.push_back({relative, error});
+  };
+  if (!at->IsOpen()) {
+    note(at->error());
+    return folder;
+  }
   const EntryReading reading = ForEachEntry(at->fd(), [&](const dirent& entry, int readFd) {
     const std::string name = entry.d_name;
     if (name == "." || name == "..") return true;
@@ -81,6 +93,7 @@ const SiteNames::Folder& SiteNames::Read(const std::string& relative) {
   });
   // A folder read in part is not to be judged by the names that were read.
   folder.readable = reading.opened && !reading.error;
+  if (!folder.readable) note(reading.error);
   return folder;
 }
 
@@ -90,10 +103,10 @@ SiteNames::Lookup SiteNames::Find(const std::string& target) {
   std::string spelled;
   bool differs = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (last && parts[i].empty()) break;  // the folder itself, whose entries say nothing of it
     const Folder& folder = Read(relative);
     if (!folder.readable) return {Found::Unchecked, {}};
-    const bool last = i + 1 == parts.size();
-    if (last && parts[i].empty()) break;  // the folder itself
     std::string name = parts[i];
     if (folder.files.count(name) == 0 && folder.folders.count(name) == 0) {
       const auto found = folder.folded.find(MapNameCase(name, CaseMode::Lower));

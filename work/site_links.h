@@ -43,6 +43,11 @@ class SiteNames {
   // for a folder, "" the top itself) stands among the entries.
   Lookup Find(const std::string& target);
 
+  // The folders (from the top) that could not be read for another reason
+  // than that they are links or closed to the user, and why: the targets in
+  // them were not judged, and a command that relies on them has failed.
+  const std::vector<std::pair<std::string, std::error_code>>& errors() const { return m_errors; }
+
  private:
   struct Folder {
     bool readable = false;
@@ -56,6 +61,7 @@ class SiteNames {
 
   const OpenFolder& m_top;
   std::map<std::string, Folder> m_folders;
+  std::vector<std::pair<std::string, std::error_code>> m_errors;
 };
 
 // A reference of a page to a file of the tree, looked up.
