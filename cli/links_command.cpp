@@ -31,6 +31,11 @@ std::string Where(std::string_view page, std::size_t line, std::string_view path
   return ShowListedName(page) + ":" + std::to_string(line) + ": \"" + ShowListedName(path) + "\"";
 }
 
+// A page that is a symbolic link is not read: what it leads to is read
+// under its own name where it is part of the site, and is no business of
+// ours where it is not.
+bool IsLinkedPage(const PageBytes& page) { return page.error == MakeError(FolderError::SymbolicLink); }
+
 // The pages of one folder of the work, from the top ("" or "a/b/").
 struct FolderPages {
   std::string relative;
@@ -58,6 +63,7 @@ struct Rewriter {
     std::vector<std::size_t> counts;  // the references of each page changing
     for (const std::string& name : names) {
       const PageBytes page = ReadPage(folder, name);
+      if (IsLinkedPage(page)) continue;
       if (page.error) {
         Say(ShowName(relative + name), page.error.message());
         failed = true;
@@ -124,6 +130,7 @@ int RunLinks(const CommandArgs& parsed) {
     std::vector<std::string> fixing;
     for (const std::string& name : one.list.names()) {
       const PageBytes page = ReadPage(*one.folder, name);
+      if (IsLinkedPage(page)) continue;
       if (page.error) {
         Say(ShowName(one.relative + name), page.error.message());
         failed = true;
@@ -324,6 +331,7 @@ bool NameLinks::Diff(const CommandArgs& args, WorkFolders& folders) {
       if (!opened.IsOpen()) continue;
       for (const std::string& name : names) {
         PageBytes page = ReadPage(opened, name);
+        if (IsLinkedPage(page)) continue;
         if (page.error) {
           Say(ShowName(relative + name), page.error.message());
           failed = true;

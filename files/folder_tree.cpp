@@ -68,7 +68,13 @@ bool FolderTreeWalk::Next(TreeFolder& next) {
       next = {std::move(relative), nullptr, sub.error()};
       return true;
     }
-    if (!sub.Stat(st) || !m_seen.insert({st.st_dev, st.st_ino}).second) continue;
+    // A folder that cannot be looked at is said, not passed over; one met
+    // before (a bind mount of a folder above it) is gone into once.
+    if (!sub.Stat(st)) {
+      next = {std::move(relative), nullptr, Errno(errno)};
+      return true;
+    }
+    if (!m_seen.insert({st.st_dev, st.st_ino}).second) continue;
     Level& reached = m_levels.emplace_back();
     reached.relative = std::move(relative);
     reached.own = std::move(sub);

@@ -327,6 +327,7 @@ PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenam
     // Only the pages that link to a renamed file are rewritten; one that
     // cannot be read now is tried all the same, so that its failure is told.
     const PageBytes page = ReadPage(folder, at);
+    if (page.error == MakeError(FolderError::SymbolicLink)) continue;  // not written through
     if (!page.error && RewriteSiteLinks({}, page.bytes, Encoding::Auto, made).changes.empty()) continue;
     current.push_back(at);
   }
