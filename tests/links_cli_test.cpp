@@ -282,7 +282,8 @@ Stamp StampOf(const fs::path& path) {
 // A page that is a link to a file outside the site, and a subfolder that is a
 // link to a folder outside it: neither is read through, gone into or written,
 // by links --fix nor by a renaming with its links, though what lies beyond
-// names files of the site in other case.
+// names files of the site in other case. The page that is a link is passed
+// over without a word: it fails nothing.
 TEST_F(LinksCliTest, NothingIsReadOrWrittenThroughASymbolicLink) {
   const fs::path outside = dir() / "outside";
   fs::create_directories(outside / "folder");
@@ -303,14 +304,16 @@ TEST_F(LinksCliTest, NothingIsReadOrWrittenThroughASymbolicLink) {
   testing::WriteFileBytes(site / "b.htm", "<a href=\"Index.htm\">i</a>\n");
 
   testing::ProcessResult r = Cli({"links", "-r", "--fix"});
-  EXPECT_NE(r.err.find("zormin-cli: link.htm: a symbolic link, not written through\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("symbolic link"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "b.htm:1: \"Index.htm\": no such file; \"index.htm\" differs only in case\n");
   EXPECT_EQ(testing::ReadFileBytes(site / "b.htm"), "<a href=\"index.htm\">i</a>\n");
 
   for (const char* mode : {"--upper", "--lower"}) {
     SCOPED_TRACE(mode);
     r = Cli({"names", mode, "--all", "-r", "--update-links"});
-    EXPECT_NE(r.err.find("a symbolic link, not written through\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("symbolic link"), std::string::npos) << r.err;
   }
   // The site's own pages followed the renamings, the link's name included.
   EXPECT_EQ(testing::ReadFileBytes(site / "index.htm"), "<a href=\"link.htm\">l</a><a href=\"sub/ext/c.htm\">c</a>\n");
