@@ -221,10 +221,11 @@ int RunLinks(const CommandArgs& parsed) {
 
 bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
   m_names.clear();
-  // The files to be renamed, and the pages of every folder.
+  // The files the renaming works on, and the pages of every folder.
   folders.ForEach([&](FolderWork& one) {
     for (const std::string& name : Targets(args, one)) {
       const std::string renamed = MapNameCase(name, *args.mode);
+      m_renaming[one.relative + name] = one.relative + renamed;
       if (renamed != name) m_respell[one.relative + name] = one.relative + renamed;
     }
     VectorFileList pages;
@@ -233,7 +234,8 @@ bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
     if (!pages.names().empty()) m_names.push_back({one.relative, pages.names()});
     return true;
   });
-  // The references that would stop matching.
+  // The references that would find nothing after the renaming.
+  SiteNames site(folders.top());
   for (const auto& [relative, names] : m_names) {
     const OpenFolder opened = Open(folders, relative);
     if (!opened.IsOpen()) {
@@ -246,12 +248,13 @@ bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
         m_unread = true;
         continue;
       }
-      const RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_respell);
-      const std::size_t count = rewritten.changes.size() + rewritten.refused;
-      m_references += count;
-      if (count > 0) ++m_pages;
+      LinksToFollow links = FindLinksToFollow(site, relative, page.bytes, args.encoding, m_renaming);
+      m_follow.merge(links.follow);
+      m_references += links.references;
+      if (links.references > 0) ++m_pages;
     }
   }
+  if (!site.errors().empty()) m_unread = true;
   return true;
 }
 
@@ -275,16 +278,46 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
     failed = true;
   }
   if (m_references == 0 && !m_unread) return !failed;
-  // Only the renamings that were made: a file that kept its name (its new
-  // one was taken, say) keeps its links as they are.
+  // The files that have their new names now: one that kept its old name
+  // (its new one was taken, say) keeps its links as they are.
   SiteNames now(folders.top());
-  Respellings made;
-  for (const auto& [from, to] : m_respell) {
-    if (now.Find(to).found == SiteNames::Found::Exactly && now.Find(from).found != SiteNames::Found::Exactly) {
-      made.emplace(from, to);
-    }
+  std::set<std::string> renamed;
+  for (const auto& [from, to] : m_renaming) {
+    if (now.Find(to).found == SiteNames::Found::Exactly) renamed.insert(to);
   }
-  // Which files were renamed is not known for a folder that could not be read.
+  // The pages as they are named now (a page renamed itself under its new
+  // name), and the links of each that name a renamed file in other case.
+  Respellings made;
+  std::vector<std::pair<std::string, std::vector<std::string>>> current;
+  for (const auto& [relative, names] : m_names) {
+    std::vector<std::string> at;
+    for (const std::string& name : names) {
+      const auto file = m_renaming.find(relative + name);
+      const bool moved = file != m_renaming.end() && renamed.count(file->second) != 0;
+      at.push_back(moved ? file->second.substr(relative.size()) : name);
+    }
+    const OpenFolder opened = Open(folders, relative);
+    std::vector<std::string> read;  // the pages whose links are known
+    if (opened.IsOpen()) {
+      for (const std::string& name : at) {
+        const PageBytes page = ReadPage(opened, name);
+        if (IsLinkedPage(page)) continue;
+        if (page.error) {
+          Say(ShowName(relative + name), page.error.message());
+          failed = true;
+          continue;
+        }
+        made.merge(FindLinksToRespell(now, relative, page.bytes, args.encoding, renamed));
+        read.push_back(name);
+      }
+    } else {
+      ReportFolder(Shown(args, relative), "", opened.error());
+      failed = true;
+    }
+    current.push_back({relative, std::move(read)});
+  }
+  // Which files were renamed, and where links lead, is not known for a
+  // folder that could not be read.
   for (const auto& [relative, error] : now.errors()) {
     ReportFolder(Shown(args, relative), "", error);
     failed = true;
@@ -293,20 +326,14 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
   CommandArgs pageArgs = args;
   pageArgs.preview = {};
   Rewriter rewriter{pageArgs, made, sink};
-  for (const auto& [relative, names] : m_names) {
-    // A page renamed itself is rewritten under its new name.
-    std::vector<std::string> current;
-    for (const std::string& name : names) {
-      const auto renamed = made.find(relative + name);
-      current.push_back(renamed == made.end() ? name : renamed->second.substr(relative.size()));
-    }
+  for (const auto& [relative, names] : current) {
     const OpenFolder opened = Open(folders, relative);
     if (!opened.IsOpen()) {
       ReportFolder(Shown(args, relative), "", opened.error());
       failed = true;
       continue;
     }
-    rewriter.Folder(opened, relative, current, true);
+    rewriter.Folder(opened, relative, names, true);
   }
   sink.EndRun();
   return !failed && !rewriter.failed;
@@ -314,7 +341,7 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
 
 void NameLinks::Preview(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink) {
   if (m_references == 0) return;
-  Rewriter rewriter{args, m_respell, sink};
+  Rewriter rewriter{args, m_follow, sink};
   for (const auto& [relative, names] : m_names) {
     const OpenFolder opened = Open(folders, relative);
     if (opened.IsOpen()) rewriter.Folder(opened, relative, names, false);
@@ -337,7 +364,7 @@ bool NameLinks::Diff(const CommandArgs& args, WorkFolders& folders) {
           failed = true;
           continue;
         }
-        RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_respell);
+        RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_follow);
         if (!rewritten.changes.empty()) pages[relative + name] = {std::move(page.bytes), std::move(rewritten.text)};
       }
     }

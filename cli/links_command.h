@@ -16,14 +16,17 @@ namespace zormin::cli {
 
 class NameLinks {
  public:
-  // Finds the files the renaming gives new names (the targets of the
-  // folder, or of every folder of the tree) and the pages of each folder
-  // (--pages), and counts the references of those pages to those files.
+  // Finds the files the renaming works on (the targets of the folder, or of
+  // every folder of the tree) and the pages of each folder (--pages), and
+  // counts the references of those pages that would find nothing after the
+  // renaming (FindLinksToFollow).
   bool Plan(const CommandArgs& args, WorkFolders& folders);
   // Says how many references would stop matching (none said when none would).
   void Tell(const CommandArgs& args) const;
-  // After the renaming: rewrites the references to the files that were
-  // renamed, in the pages as they are now named. False when some page
+  // After the renaming: rewrites the references that name a renamed file in
+  // other case than it now has, in the pages as they are now named; run
+  // again after a renaming that was killed before its links, it rewrites
+  // them then. False when some page
   // could not be rewritten (told).
   bool Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink);
   // --dry-run: the rewritten lines.
@@ -35,7 +38,9 @@ class NameLinks {
  private:
   static OpenFolder Open(const WorkFolders& folders, const std::string& relative);
 
-  Respellings m_respell;
+  Renaming m_renaming;     // every file the renaming works on, now and after
+  Respellings m_respell;   // those whose names change
+  Respellings m_follow;    // the links that follow them, as written, to where they lead after
   std::vector<std::pair<std::string, std::vector<std::string>>> m_names;  // the pages of each folder
   std::size_t m_references = 0;
   std::size_t m_pages = 0;

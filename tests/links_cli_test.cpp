@@ -233,6 +233,23 @@ TEST_F(LinksCliTest, NamesWithoutUpdateLinksSaysWhatBreaksAndWritesNoPage) {
   EXPECT_EQ(ReadTree(site), Site(kUpper, kUpper));
 }
 
+// A renaming whose links were left behind (killed before it rewrote them,
+// or run without --update-links) is finished by running it again with
+// --update-links: nothing is left to rename, and every link that names a
+// file of the renaming in other case follows it, one broken by case before
+// any renaming ("Photo.JPG") too.
+TEST_F(LinksCliTest, RunAgainWithUpdateLinksTheLinksFollowFilesRenamedBefore) {
+  Make(Site(kMade, kMade));
+  ASSERT_EQ(Cli({"names", "--upper", "--all", "--type", "*.*", "-r"}).exitCode, 0);
+  ASSERT_EQ(ReadTree(site), Site(kUpper, kMade));
+
+  const testing::ProcessResult r = Cli({"names", "--upper", "--all", "--type", "*.*", "-r", "--update-links"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("14 links in 3 pages name files whose names change: they are rewritten\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadTree(site), Site(kUpper, kUpper));
+}
+
 // --dry-run --update-links says what it would rename and rewrite, where, and
 // touches nothing.
 TEST_F(LinksCliTest, DryRunPrintsTheRenamingsAndTheRewrittenLinksAndWritesNothing) {

@@ -291,19 +291,40 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
   return done;
 }
 
+LinksToFollow FindLinksToFollow(SiteNames& names, std::string_view pageFolder, std::string_view page,
+                                Encoding encoding, const Renaming& renaming) {
+  LinksToFollow links;
+  for (const SiteLink& link : FindSiteLinks(names, pageFolder, page, encoding)) {
+    const SiteNames::Found found = link.lookup.found;
+    if (found != SiteNames::Found::Exactly && found != SiteNames::Found::CaseDiffers) continue;
+    const auto file = renaming.find(found == SiteNames::Found::Exactly ? link.target : link.lookup.existing);
+    if (file == renaming.end() || link.target == file->second) continue;
+    links.follow[link.target] = file->second;
+    ++links.references;
+  }
+  return links;
+}
+
+Respellings FindLinksToRespell(SiteNames& now, std::string_view pageFolder, std::string_view page, Encoding encoding,
+                               const std::set<std::string>& renamed) {
+  Respellings respell;
+  for (const SiteLink& link : FindSiteLinks(now, pageFolder, page, encoding)) {
+    if (link.lookup.found == SiteNames::Found::CaseDiffers && renamed.count(link.lookup.existing) != 0) {
+      respell[link.target] = link.lookup.existing;
+    }
+  }
+  return respell;
+}
+
 LinksToRenamed FindLinksToRenamed(const OpenFolder& folder, const std::vector<std::string>& names, CaseMode mode,
                                   const std::vector<std::string>& pages) {
   LinksToRenamed links;
-  for (const std::string& name : names) {
-    const std::string renamed = MapNameCase(name, mode);
-    if (renamed != name) links.respell[name] = renamed;
-  }
-  if (links.respell.empty()) return links;
+  for (const std::string& name : names) links.renaming[name] = MapNameCase(name, mode);
+  SiteNames site(folder);
   for (const std::string& name : pages) {
     const PageBytes page = ReadPage(folder, name);
     if (page.error) continue;
-    const RewrittenPage rewritten = RewriteSiteLinks({}, page.bytes, Encoding::Auto, links.respell);
-    const std::size_t count = rewritten.changes.size() + rewritten.refused;
+    const std::size_t count = FindLinksToFollow(site, {}, page.bytes, Encoding::Auto, links.renaming).references;
     links.references += count;
     if (count > 0) ++links.pages;
   }
@@ -313,25 +334,37 @@ LinksToRenamed FindLinksToRenamed(const OpenFolder& folder, const std::vector<st
 PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenamed& links,
                                     const std::vector<std::string>& pages, MessageSink& sink) {
   SiteNames now(folder);
-  Respellings made;
-  for (const auto& [from, to] : links.respell) {
-    if (now.Find(to).found == SiteNames::Found::Exactly && now.Find(from).found != SiteNames::Found::Exactly) {
-      made.emplace(from, to);
-    }
+  // The files that have their new names now: one that kept its old name
+  // (its new one was taken) keeps its links.
+  std::set<std::string> renamed;
+  for (const auto& [from, to] : links.renaming) {
+    if (now.Find(to).found == SiteNames::Found::Exactly) renamed.insert(to);
   }
-  if (made.empty()) return {};
+  Respellings respell;
   std::vector<std::string> current;
+  bool unread = false;
   for (const std::string& name : pages) {
-    const auto renamed = made.find(name);
-    const std::string at = renamed == made.end() ? name : renamed->second;
-    // Only the pages that link to a renamed file are rewritten; one that
-    // cannot be read now is tried all the same, so that its failure is told.
+    const auto file = links.renaming.find(name);
+    const std::string at = file != links.renaming.end() && renamed.count(file->second) != 0 ? file->second : name;
+    // Only the pages that link to a renamed file are rewritten.
     const PageBytes page = ReadPage(folder, at);
     if (page.error == MakeError(FolderError::SymbolicLink)) continue;  // not written through
-    if (!page.error && RewriteSiteLinks({}, page.bytes, Encoding::Auto, made).changes.empty()) continue;
+    if (page.error) {
+      // Its links are not known: told, and left as they are.
+      sink.BeginFile(at);
+      sink.NoteCause(page.error, {});
+      sink.ShowMessage({MessageId::InputNotRead, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
+      unread = true;
+      continue;
+    }
+    const Respellings own = FindLinksToRespell(now, {}, page.bytes, Encoding::Auto, renamed);
+    if (own.empty()) continue;
+    respell.insert(own.begin(), own.end());
     current.push_back(at);
   }
-  return RewritePages(folder, {}, current, Encoding::Auto, made, true, 0, sink, true);
+  PagesRewritten done = RewritePages(folder, {}, current, Encoding::Auto, respell, true, 0, sink, true);
+  if (unread || !now.errors().empty()) done.failed = true;
+  return done;
 }
 
 }  // namespace zormin

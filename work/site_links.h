@@ -131,12 +131,34 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
                             const std::vector<std::string>& names, Encoding encoding, const Respellings& respell,
                             bool sync, unsigned jobs, MessageSink& sink, bool held = false);
 
+// A renaming: each file it works on, by its path from the top now, and by
+// its path after it (the same where its name is in the case already).
+using Renaming = std::map<std::string, std::string>;
+
+// The references of `page` (in `pageFolder`) that find nothing after
+// `renaming`: those that name one of its files, exactly or in other case
+// (where that is the only file so named), and are not spelled as the
+// file's path after it. A reference broken only by case before the renaming
+// follows the file too, and so does one that a killed renaming left behind.
+struct LinksToFollow {
+  Respellings follow;         // each such target as written, to the file's path after
+  std::size_t references = 0; // how many references
+};
+LinksToFollow FindLinksToFollow(SiteNames& names, std::string_view pageFolder, std::string_view page,
+                                Encoding encoding, const Renaming& renaming);
+
+// After a renaming: the references of `page` that name one of `renamed`
+// (the files' paths after it) only in other case, each target as written
+// to the file's path.
+Respellings FindLinksToRespell(SiteNames& now, std::string_view pageFolder, std::string_view page, Encoding encoding,
+                               const std::set<std::string>& renamed);
+
 // The links of the pages of one folder to the files of that folder that a
 // renaming gives new names: what is asked before the renaming, and
 // rewritten after it.
 struct LinksToRenamed {
-  Respellings respell;         // each file to be renamed, to its new name
-  std::size_t references = 0;  // the pages' references to those files
+  Renaming renaming;           // each file the renaming works on
+  std::size_t references = 0;  // the pages' references that would find nothing after it
   std::size_t pages = 0;       // the pages that hold them
 };
 

@@ -337,8 +337,9 @@ TEST_F(WindowTest, AConversionAndARenamingThroughTheirButtons) {
 }
 
 // A renaming asks first whether the links of the listed pages to the files
-// it renames are to follow them; yes rewrites only those names' letters, no
-// leaves every page as it is.
+// it renames are to follow them (one that names a file in other case
+// already, as "Index.htm" for index.htm, follows it too); yes rewrites only
+// those names' letters, no leaves every page as it is.
 TEST_F(WindowTest, ARenamingAsksWhetherTheLinksToTheRenamedFilesFollowThem) {
   const std::string index = "<A HREF=\"b.htm\">\x93\xfa\x96\x7b</A> <A HREF=\"Index.htm?q=1\">i</A>\r\n";
   const std::string b = "<a href=\"index.htm#top\">\x93\xfa</a><img src=\"p.gif\">\n";
@@ -347,13 +348,13 @@ TEST_F(WindowTest, ARenamingAsksWhetherTheLinksToTheRenamedFilesFollowThem) {
   Touch("p.gif", "GIF89a");
   Open(web);
   Check(1008);
-  const ShownMessage question{testing::Text(MessageId::RenameBreaksLinks, "2"), MessageButtons::YesNo,
+  const ShownMessage question{testing::Text(MessageId::RenameBreaksLinks, "3"), MessageButtons::YesNo,
                               MessageIcon::Question};
   sink.answers = {MessageAnswer::Yes};
   Click(1014);
   EXPECT_EQ(sink.messages, Messages{question});
   EXPECT_EQ(Shown(), (std::vector<std::string>{"B.HTM", "INDEX.HTM"}));
-  EXPECT_EQ(Read("INDEX.HTM"), "<A HREF=\"B.HTM\">\x93\xfa\x96\x7b</A> <A HREF=\"Index.htm?q=1\">i</A>\r\n");
+  EXPECT_EQ(Read("INDEX.HTM"), "<A HREF=\"B.HTM\">\x93\xfa\x96\x7b</A> <A HREF=\"INDEX.HTM?q=1\">i</A>\r\n");
   EXPECT_EQ(Read("B.HTM"), "<a href=\"INDEX.HTM#top\">\x93\xfa</a><img src=\"p.gif\">\n");
 
   sink.messages.clear();
@@ -361,7 +362,7 @@ TEST_F(WindowTest, ARenamingAsksWhetherTheLinksToTheRenamedFilesFollowThem) {
   Click(1015);
   EXPECT_EQ(sink.messages, Messages{question});
   EXPECT_EQ(Shown(), (std::vector<std::string>{"b.htm", "index.htm"}));
-  EXPECT_EQ(Read("index.htm"), "<A HREF=\"B.HTM\">\x93\xfa\x96\x7b</A> <A HREF=\"Index.htm?q=1\">i</A>\r\n");
+  EXPECT_EQ(Read("index.htm"), "<A HREF=\"B.HTM\">\x93\xfa\x96\x7b</A> <A HREF=\"INDEX.HTM?q=1\">i</A>\r\n");
 
   // No links to the files renamed: nothing is asked.
   sink.messages.clear();
