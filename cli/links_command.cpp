@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,10 +32,22 @@ std::string Where(std::string_view page, std::size_t line, std::string_view path
   return ShowListedName(page) + ":" + std::to_string(line) + ": \"" + ShowListedName(path) + "\"";
 }
 
-// A page that is a symbolic link is not read: what it leads to is read
-// under its own name where it is part of the site, and is no business of
-// ours where it is not.
-bool IsLinkedPage(const PageBytes& page) { return page.error == MakeError(FolderError::SymbolicLink); }
+// The bytes of the page `name` of `folder`, shown as `shown`; nothing for a
+// page that cannot be read, which is said and sets `failed`, and nothing,
+// without a word, for a page that is a symbolic link: what it leads to is
+// read under its own name where it is part of the site, and is no business
+// of ours where it is not.
+std::optional<std::string> ReadPageOrSay(const OpenFolder& folder, const std::string& name, const std::string& shown,
+                                         bool& failed) {
+  PageBytes page = ReadPage(folder, name);
+  if (page.error == MakeError(FolderError::SymbolicLink)) return std::nullopt;
+  if (page.error) {
+    Say(ShowName(shown), page.error.message());
+    failed = true;
+    return std::nullopt;
+  }
+  return std::move(page.bytes);
+}
 
 // The pages of one folder of the work, from the top ("" or "a/b/").
 struct FolderPages {
@@ -62,14 +75,9 @@ struct Rewriter {
     std::vector<std::string> changing;
     std::vector<std::size_t> counts;  // the references of each page changing
     for (const std::string& name : names) {
-      const PageBytes page = ReadPage(folder, name);
-      if (IsLinkedPage(page)) continue;
-      if (page.error) {
-        Say(ShowName(relative + name), page.error.message());
-        failed = true;
-        continue;
-      }
-      const RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, respell);
+      std::optional<std::string> page = ReadPageOrSay(folder, name, relative + name, failed);
+      if (!page) continue;
+      const RewrittenPage rewritten = RewriteSiteLinks(relative, *page, args.encoding, respell);
       refused += rewritten.refused;
       for (const RewrittenPage::Change& change : rewritten.changes) {
         if (args.preview.dryRun) {
@@ -84,7 +92,7 @@ struct Rewriter {
       }
       counts.push_back(rewritten.changes.size());
       if (args.preview.diff) {
-        FilePreview preview{true, page.bytes, rewritten.text};
+        FilePreview preview{true, *page, rewritten.text};
         printer.File(relative + name, preview);
       }
       changing.push_back(name);
@@ -129,22 +137,17 @@ int RunLinks(const CommandArgs& parsed) {
   folders.ForEach([&](FolderWork& one) {
     std::vector<std::string> fixing;
     for (const std::string& name : one.list.names()) {
-      const PageBytes page = ReadPage(*one.folder, name);
-      if (IsLinkedPage(page)) continue;
-      if (page.error) {
-        Say(ShowName(one.relative + name), page.error.message());
-        failed = true;
-        continue;
-      }
+      std::optional<std::string> page = ReadPageOrSay(*one.folder, name, one.relative + name, failed);
+      if (!page) continue;
       ++pages;
-      const std::vector<SiteLink> links = FindSiteLinks(names, one.relative, page.bytes, parsed.encoding);
+      const std::vector<SiteLink> links = FindSiteLinks(names, one.relative, *page, parsed.encoding);
       // What each link that differs only in case would say, written as
       // --fix writes it: from the page, in the page's own spelling.
       Respellings ofPage;
       for (const SiteLink& link : links) {
         if (link.lookup.found == SiteNames::Found::CaseDiffers) ofPage[link.target] = link.lookup.existing;
       }
-      const RewrittenPage fixed = ofPage.empty() ? RewrittenPage{} : RewriteSiteLinks(one.relative, page.bytes, parsed.encoding, ofPage);
+      const RewrittenPage fixed = ofPage.empty() ? RewrittenPage{} : RewriteSiteLinks(one.relative, *page, parsed.encoding, ofPage);
       std::size_t nextChange = 0;
       for (const SiteLink& link : links) {
         ++references;
@@ -152,7 +155,7 @@ int RunLinks(const CommandArgs& parsed) {
         if (found == SiteNames::Found::Exactly || found == SiteNames::Found::Unchecked) continue;
         ++broken;
         const std::string_view path =
-            std::string_view(page.bytes).substr(link.reference.pathOffset, link.reference.pathLength);
+            std::string_view(*page).substr(link.reference.pathOffset, link.reference.pathLength);
         std::string line = Where(one.relative + name, link.reference.line, path) + ": ";
         if (found == SiteNames::Found::CaseDiffers) {
           ++caseOnly;
@@ -300,14 +303,9 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
     std::vector<std::string> read;  // the pages whose links are known
     if (opened.IsOpen()) {
       for (const std::string& name : at) {
-        const PageBytes page = ReadPage(opened, name);
-        if (IsLinkedPage(page)) continue;
-        if (page.error) {
-          Say(ShowName(relative + name), page.error.message());
-          failed = true;
-          continue;
-        }
-        made.merge(FindLinksToRespell(now, relative, page.bytes, args.encoding, renamed));
+        std::optional<std::string> page = ReadPageOrSay(opened, name, relative + name, failed);
+        if (!page) continue;
+        made.merge(FindLinksToRespell(now, relative, *page, args.encoding, renamed));
         read.push_back(name);
       }
     } else {
@@ -357,15 +355,10 @@ bool NameLinks::Diff(const CommandArgs& args, WorkFolders& folders) {
       const OpenFolder opened = Open(folders, relative);
       if (!opened.IsOpen()) continue;
       for (const std::string& name : names) {
-        PageBytes page = ReadPage(opened, name);
-        if (IsLinkedPage(page)) continue;
-        if (page.error) {
-          Say(ShowName(relative + name), page.error.message());
-          failed = true;
-          continue;
-        }
-        RewrittenPage rewritten = RewriteSiteLinks(relative, page.bytes, args.encoding, m_follow);
-        if (!rewritten.changes.empty()) pages[relative + name] = {std::move(page.bytes), std::move(rewritten.text)};
+        std::optional<std::string> page = ReadPageOrSay(opened, name, relative + name, failed);
+        if (!page) continue;
+        RewrittenPage rewritten = RewriteSiteLinks(relative, *page, args.encoding, m_follow);
+        if (!rewritten.changes.empty()) pages[relative + name] = {std::move(*page), std::move(rewritten.text)};
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "files/file_io.h"
 #include "text/binary_check.h"
 #include "text/case_mode.h"
+#include "text/text_bytes.h"
 #include "work/conversion_run.h"
 #include "work/name_case.h"
 
@@ -35,14 +36,7 @@ std::string_view WithoutTrailingSlash(std::string_view folder) {
 }
 
 bool IsBaseHref(const LinkReference& reference) {
-  const auto same = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (MapAsciiCase(a[i], CaseMode::Lower) != b[i]) return false;
-    }
-    return true;
-  };
-  return same(reference.tag, "base") && same(reference.attribute, "href");
+  return EqualsIgnoringAsciiCase(reference.tag, "base") && EqualsIgnoringAsciiCase(reference.attribute, "href");
 }
 
 bool HasBase(const std::vector<LinkReference>& references) {
