@@ -50,23 +50,20 @@ bool LooksExpandedByTheShell(const std::string& pattern) {
   return pattern.find_first_of("*?") == std::string::npos && ::lstat(pattern.c_str(), &st) == 0;
 }
 
-bool SetFileType(CommandArgs& args, const Value& value) {
-  args.fileType = *value;
-  if (!LooksExpandedByTheShell(args.fileType)) return true;
-  UsageError(FillIn(_("--type '%s' is a file: the shell put names in place of the pattern; quote it, as in "
-                      "--type '*.htm'"),
-                    {ShowName(args.fileType)}));
+// --type and --pages: a file type. One that names an existing file and holds
+// no wildcard is what the shell made of an unquoted pattern.
+constexpr char kTypeOption[] = "--type";
+constexpr char kPagesOption[] = "--pages";
+template <std::string CommandArgs::*field, const char* option>
+bool SetPattern(CommandArgs& args, const Value& value) {
+  args.*field = *value;
+  if (!LooksExpandedByTheShell(args.*field)) return true;
+  UsageError(FillIn(_("%s '%s' is a file: the shell put names in place of the pattern; quote it, as in %s '*.htm'"),
+                    {option, ShowName(args.*field), option}));
   return false;
 }
-
-bool SetPagesType(CommandArgs& args, const Value& value) {
-  args.pagesType = *value;
-  if (!LooksExpandedByTheShell(args.pagesType)) return true;
-  UsageError(FillIn(_("--pages '%s' is a file: the shell put names in place of the pattern; quote it, as in "
-                      "--pages '*.htm'"),
-                    {ShowName(args.pagesType)}));
-  return false;
-}
+constexpr auto SetFileType = SetPattern<&CommandArgs::fileType, kTypeOption>;
+constexpr auto SetPagesType = SetPattern<&CommandArgs::pagesType, kPagesOption>;
 
 // --subfolder names one folder inside the files' folder (IsOneFolderName).
 bool SetSubFolder(CommandArgs& args, const Value& value) {
