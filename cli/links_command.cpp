@@ -49,12 +49,6 @@ std::optional<std::string> ReadPageOrSay(const OpenFolder& folder, const std::st
   return std::move(page.bytes);
 }
 
-// The pages of one folder of the work, from the top ("" or "a/b/").
-struct FolderPages {
-  std::string relative;
-  std::vector<std::string> pages;
-};
-
 // The references of `pages` (in `folder`) that RewriteSiteLinks changes:
 // looked at in memory, printed (--dry-run: PAGE:LINE: "OLD" -> "NEW";
 // --diff: the page's change), or written.
@@ -196,14 +190,13 @@ int RunLinks(const CommandArgs& parsed) {
     // descriptor (the walk's are let go by now).
     Rewriter rewriter{parsed, respell, sink};
     for (const FolderPages& folder : toFix) {
-      const OpenFolder opened =
-          folder.relative.empty() ? folders.top().Duplicate() : folders.top().OpenSub(folder.relative, false);
+      const OpenFolder opened = OpenFromTop(folders.top(), folder.relative);
       if (!opened.IsOpen()) {
         ReportFolder(Shown(parsed, folder.relative), "", opened.error());
         failed = true;
         continue;
       }
-      rewriter.Folder(opened, folder.relative, folder.pages, !preview);
+      rewriter.Folder(opened, folder.relative, folder.names, !preview);
     }
     sink.EndRun();
     if (rewriter.failed || rewriter.printer.failed()) failed = true;
@@ -238,31 +231,12 @@ bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
     return true;
   });
   // The references that would find nothing after the renaming.
-  SiteNames site(folders.top());
-  for (const auto& [relative, names] : m_names) {
-    const OpenFolder opened = Open(folders, relative);
-    if (!opened.IsOpen()) {
-      m_unread = true;
-      continue;
-    }
-    for (const std::string& name : names) {
-      const PageBytes page = ReadPage(opened, name);
-      if (page.error) {
-        m_unread = true;
-        continue;
-      }
-      LinksToFollow links = FindLinksToFollow(site, relative, page.bytes, args.encoding, m_renaming);
-      m_follow.merge(links.follow);
-      m_references += links.references;
-      if (links.references > 0) ++m_pages;
-    }
-  }
-  if (!site.errors().empty()) m_unread = true;
+  LinksToFollow links = FindLinksToFollow(folders.top(), m_names, m_renaming, args.encoding);
+  m_follow = std::move(links.follow);
+  m_references = links.references;
+  m_pages = links.pages;
+  m_unread = links.unread;
   return true;
-}
-
-OpenFolder NameLinks::Open(const WorkFolders& folders, const std::string& relative) {
-  return relative.empty() ? folders.top().Duplicate() : folders.top().OpenSub(relative, false);
 }
 
 void NameLinks::Tell(const CommandArgs& args) const {
@@ -281,51 +255,27 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
     failed = true;
   }
   if (m_references == 0 && !m_unread) return !failed;
-  // The files that have their new names now: one that kept its old name
-  // (its new one was taken, say) keeps its links as they are.
-  SiteNames now(folders.top());
-  std::set<std::string> renamed;
-  for (const auto& [from, to] : m_renaming) {
-    if (now.Find(to).found == SiteNames::Found::Exactly) renamed.insert(to);
-  }
-  // The pages as they are named now (a page renamed itself under its new
-  // name), and the links of each that name a renamed file in other case.
-  Respellings made;
-  std::vector<std::pair<std::string, std::vector<std::string>>> current;
-  for (const auto& [relative, names] : m_names) {
-    std::vector<std::string> at;
-    for (const std::string& name : names) {
-      const auto file = m_renaming.find(relative + name);
-      const bool moved = file != m_renaming.end() && renamed.count(file->second) != 0;
-      at.push_back(moved ? file->second.substr(relative.size()) : name);
-    }
-    const OpenFolder opened = Open(folders, relative);
-    std::vector<std::string> read;  // the pages whose links are known
-    if (opened.IsOpen()) {
-      for (const std::string& name : at) {
-        std::optional<std::string> page = ReadPageOrSay(opened, name, relative + name, failed);
-        if (!page) continue;
-        made.merge(FindLinksToRespell(now, relative, *page, args.encoding, renamed));
-        read.push_back(name);
-      }
+  const LinksAfterRenaming after = FindLinksAfterRenaming(folders.top(), m_renaming, m_names, args.encoding);
+  for (const LinksAfterRenaming::Unread& unread : after.unread) {
+    if (unread.folder) {
+      ReportFolder(Shown(args, unread.path), "", unread.error);
     } else {
-      ReportFolder(Shown(args, relative), "", opened.error());
-      failed = true;
+      Say(ShowName(unread.path), unread.error.message());
     }
-    current.push_back({relative, std::move(read)});
+    failed = true;
   }
   // Which files were renamed, and where links lead, is not known for a
   // folder that could not be read.
-  for (const auto& [relative, error] : now.errors()) {
+  for (const auto& [relative, error] : after.unknown) {
     ReportFolder(Shown(args, relative), "", error);
     failed = true;
   }
-  if (!now.errors().empty()) return false;
+  if (!after.unknown.empty()) return false;
   CommandArgs pageArgs = args;
   pageArgs.preview = {};
-  Rewriter rewriter{pageArgs, made, sink};
-  for (const auto& [relative, names] : current) {
-    const OpenFolder opened = Open(folders, relative);
+  Rewriter rewriter{pageArgs, after.respell, sink};
+  for (const auto& [relative, names] : after.pages) {
+    const OpenFolder opened = OpenFromTop(folders.top(), relative);
     if (!opened.IsOpen()) {
       ReportFolder(Shown(args, relative), "", opened.error());
       failed = true;
@@ -341,7 +291,7 @@ void NameLinks::Preview(const CommandArgs& args, WorkFolders& folders, ConsoleSi
   if (m_references == 0) return;
   Rewriter rewriter{args, m_follow, sink};
   for (const auto& [relative, names] : m_names) {
-    const OpenFolder opened = Open(folders, relative);
+    const OpenFolder opened = OpenFromTop(folders.top(), relative);
     if (opened.IsOpen()) rewriter.Folder(opened, relative, names, false);
   }
 }
@@ -352,7 +302,7 @@ bool NameLinks::Diff(const CommandArgs& args, WorkFolders& folders) {
   bool failed = false;
   if (args.updateLinks) {
     for (const auto& [relative, names] : m_names) {
-      const OpenFolder opened = Open(folders, relative);
+      const OpenFolder opened = OpenFromTop(folders.top(), relative);
       if (!opened.IsOpen()) continue;
       for (const std::string& name : names) {
         std::optional<std::string> page = ReadPageOrSay(opened, name, relative + name, failed);

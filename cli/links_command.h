@@ -36,12 +36,10 @@ class NameLinks {
   bool Diff(const CommandArgs& args, WorkFolders& folders);
 
  private:
-  static OpenFolder Open(const WorkFolders& folders, const std::string& relative);
-
   Renaming m_renaming;     // every file the renaming works on, now and after
   Respellings m_respell;   // those whose names change
   Respellings m_follow;    // the links that follow them, as written, to where they lead after
-  std::vector<std::pair<std::string, std::vector<std::string>>> m_names;  // the pages of each folder
+  std::vector<FolderPages> m_names;  // the pages of each folder
   std::size_t m_references = 0;
   std::size_t m_pages = 0;
   // A page or a folder that could not be read when the links were counted:

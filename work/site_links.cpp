@@ -285,79 +285,106 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
   return done;
 }
 
-LinksToFollow FindLinksToFollow(SiteNames& names, std::string_view pageFolder, std::string_view page,
-                                Encoding encoding, const Renaming& renaming) {
+OpenFolder OpenFromTop(const OpenFolder& top, const std::string& relative) {
+  return relative.empty() ? top.Duplicate() : top.OpenSub(WithoutTrailingSlash(relative), false);
+}
+
+LinksToFollow FindLinksToFollow(const OpenFolder& top, const std::vector<FolderPages>& pages,
+                                const Renaming& renaming, Encoding encoding) {
   LinksToFollow links;
-  for (const SiteLink& link : FindSiteLinks(names, pageFolder, page, encoding)) {
-    const SiteNames::Found found = link.lookup.found;
-    if (found != SiteNames::Found::Exactly && found != SiteNames::Found::CaseDiffers) continue;
-    const auto file = renaming.find(found == SiteNames::Found::Exactly ? link.target : link.lookup.existing);
-    if (file == renaming.end() || link.target == file->second) continue;
-    links.follow[link.target] = file->second;
-    ++links.references;
+  SiteNames site(top);
+  for (const FolderPages& folder : pages) {
+    const OpenFolder opened = OpenFromTop(top, folder.relative);
+    if (!opened.IsOpen()) {
+      links.unread = true;
+      continue;
+    }
+    for (const std::string& name : folder.names) {
+      const PageBytes page = ReadPage(opened, name);
+      if (page.error) {
+        links.unread = true;
+        continue;
+      }
+      std::size_t count = 0;
+      for (const SiteLink& link : FindSiteLinks(site, folder.relative, page.bytes, encoding)) {
+        const SiteNames::Found found = link.lookup.found;
+        if (found != SiteNames::Found::Exactly && found != SiteNames::Found::CaseDiffers) continue;
+        const auto file = renaming.find(found == SiteNames::Found::Exactly ? link.target : link.lookup.existing);
+        if (file == renaming.end() || link.target == file->second) continue;
+        links.follow[link.target] = file->second;
+        ++count;
+      }
+      links.references += count;
+      if (count > 0) ++links.pages;
+    }
   }
+  if (!site.errors().empty()) links.unread = true;
   return links;
 }
 
-Respellings FindLinksToRespell(SiteNames& now, std::string_view pageFolder, std::string_view page, Encoding encoding,
-                               const std::set<std::string>& renamed) {
-  Respellings respell;
-  for (const SiteLink& link : FindSiteLinks(now, pageFolder, page, encoding)) {
-    if (link.lookup.found == SiteNames::Found::CaseDiffers && renamed.count(link.lookup.existing) != 0) {
-      respell[link.target] = link.lookup.existing;
-    }
+LinksAfterRenaming FindLinksAfterRenaming(const OpenFolder& top, const Renaming& renaming,
+                                          const std::vector<FolderPages>& pages, Encoding encoding) {
+  LinksAfterRenaming after;
+  SiteNames now(top);
+  // The files that have their new names now.
+  std::set<std::string> renamed;
+  for (const auto& [from, to] : renaming) {
+    if (now.Find(to).found == SiteNames::Found::Exactly) renamed.insert(to);
   }
-  return respell;
+  for (const FolderPages& folder : pages) {
+    const OpenFolder opened = OpenFromTop(top, folder.relative);
+    if (!opened.IsOpen()) {
+      after.unread.push_back({folder.relative, opened.error(), true});
+      continue;
+    }
+    FolderPages linking{folder.relative, {}};
+    for (const std::string& name : folder.names) {
+      const auto file = renaming.find(folder.relative + name);
+      const bool moved = file != renaming.end() && renamed.count(file->second) != 0;
+      const std::string at = moved ? file->second.substr(folder.relative.size()) : name;
+      const PageBytes page = ReadPage(opened, at);
+      if (page.error == MakeError(FolderError::SymbolicLink)) continue;  // not written through
+      if (page.error) {
+        after.unread.push_back({folder.relative + at, page.error, false});
+        continue;
+      }
+      bool links = false;
+      for (const SiteLink& link : FindSiteLinks(now, folder.relative, page.bytes, encoding)) {
+        if (link.lookup.found == SiteNames::Found::CaseDiffers && renamed.count(link.lookup.existing) != 0) {
+          after.respell[link.target] = link.lookup.existing;
+          links = true;
+        }
+      }
+      if (links) linking.names.push_back(at);
+    }
+    if (!linking.names.empty()) after.pages.push_back(std::move(linking));
+  }
+  after.unknown = now.errors();
+  return after;
 }
 
 LinksToRenamed FindLinksToRenamed(const OpenFolder& folder, const std::vector<std::string>& names, CaseMode mode,
                                   const std::vector<std::string>& pages) {
   LinksToRenamed links;
   for (const std::string& name : names) links.renaming[name] = MapNameCase(name, mode);
-  SiteNames site(folder);
-  for (const std::string& name : pages) {
-    const PageBytes page = ReadPage(folder, name);
-    if (page.error) continue;
-    const std::size_t count = FindLinksToFollow(site, {}, page.bytes, Encoding::Auto, links.renaming).references;
-    links.references += count;
-    if (count > 0) ++links.pages;
-  }
+  const LinksToFollow follow = FindLinksToFollow(folder, {{"", pages}}, links.renaming, Encoding::Auto);
+  links.references = follow.references;
+  links.pages = follow.pages;
   return links;
 }
 
 PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenamed& links,
                                     const std::vector<std::string>& pages, MessageSink& sink) {
-  SiteNames now(folder);
-  // The files that have their new names now: one that kept its old name
-  // (its new one was taken) keeps its links.
-  std::set<std::string> renamed;
-  for (const auto& [from, to] : links.renaming) {
-    if (now.Find(to).found == SiteNames::Found::Exactly) renamed.insert(to);
+  const LinksAfterRenaming after = FindLinksAfterRenaming(folder, links.renaming, {{"", pages}}, Encoding::Auto);
+  // A page whose links are not known is told, and left as it is.
+  for (const LinksAfterRenaming::Unread& unread : after.unread) {
+    sink.BeginFile(unread.path);
+    sink.NoteCause(unread.error, {});
+    sink.ShowMessage({MessageId::InputNotRead, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
   }
-  Respellings respell;
-  std::vector<std::string> current;
-  bool unread = false;
-  for (const std::string& name : pages) {
-    const auto file = links.renaming.find(name);
-    const std::string at = file != links.renaming.end() && renamed.count(file->second) != 0 ? file->second : name;
-    // Only the pages that link to a renamed file are rewritten.
-    const PageBytes page = ReadPage(folder, at);
-    if (page.error == MakeError(FolderError::SymbolicLink)) continue;  // not written through
-    if (page.error) {
-      // Its links are not known: told, and left as they are.
-      sink.BeginFile(at);
-      sink.NoteCause(page.error, {});
-      sink.ShowMessage({MessageId::InputNotRead, {}}, MessageButtons::Ok, MessageIcon::Exclamation);
-      unread = true;
-      continue;
-    }
-    const Respellings own = FindLinksToRespell(now, {}, page.bytes, Encoding::Auto, renamed);
-    if (own.empty()) continue;
-    respell.insert(own.begin(), own.end());
-    current.push_back(at);
-  }
-  PagesRewritten done = RewritePages(folder, {}, current, Encoding::Auto, respell, true, 0, sink, true);
-  if (unread || !now.errors().empty()) done.failed = true;
+  const std::vector<std::string> linking = after.pages.empty() ? std::vector<std::string>() : after.pages.front().names;
+  PagesRewritten done = RewritePages(folder, {}, linking, Encoding::Auto, after.respell, true, 0, sink, true);
+  if (!after.unread.empty() || !after.unknown.empty()) done.failed = true;
   return done;
 }
 

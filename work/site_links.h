@@ -135,23 +135,51 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
 // its path after it (the same where its name is in the case already).
 using Renaming = std::map<std::string, std::string>;
 
-// The references of `page` (in `pageFolder`) that find nothing after
-// `renaming`: those that name one of its files, exactly or in other case
-// (where that is the only file so named), and are not spelled as the
-// file's path after it. A reference broken only by case before the renaming
-// follows the file too, and so does one that a killed renaming left behind.
-struct LinksToFollow {
-  Respellings follow;         // each such target as written, to the file's path after
-  std::size_t references = 0; // how many references
+// The pages of one folder of a tree: the folder from the top ("" or
+// "a/b/") and the pages' names in it.
+struct FolderPages {
+  std::string relative;
+  std::vector<std::string> names;
 };
-LinksToFollow FindLinksToFollow(SiteNames& names, std::string_view pageFolder, std::string_view page,
-                                Encoding encoding, const Renaming& renaming);
 
-// After a renaming: the references of `page` that name one of `renamed`
-// (the files' paths after it) only in other case, each target as written
-// to the file's path.
-Respellings FindLinksToRespell(SiteNames& now, std::string_view pageFolder, std::string_view page, Encoding encoding,
-                               const std::set<std::string>& renamed);
+// The folder `relative` ("" or "a/b/") of `top`, opened anew, never through
+// a symbolic link.
+OpenFolder OpenFromTop(const OpenFolder& top, const std::string& relative);
+
+// The references of `pages` that find nothing after `renaming`: those that
+// name one of its files, exactly or in other case (where that is the only
+// file so named), and are not spelled as the file's path after it. A
+// reference broken only by case before the renaming follows the file too,
+// and so does one that a killed renaming left behind.
+struct LinksToFollow {
+  Respellings follow;          // each such target as written, to the file's path after
+  std::size_t references = 0;  // how many references
+  std::size_t pages = 0;       // the pages that hold them
+  bool unread = false;         // a page or a folder could not be read: its links are not counted
+};
+LinksToFollow FindLinksToFollow(const OpenFolder& top, const std::vector<FolderPages>& pages,
+                                const Renaming& renaming, Encoding encoding);
+
+// After `renaming`, whatever part of it was done: the references of `pages`
+// (named as they were before it) that name a file it renamed in other case
+// than that file has now. A file that kept its name (its new one was taken)
+// keeps its links; a page renamed itself is read under its new name. Run
+// again after a renaming killed before its links, it finds them then.
+struct LinksAfterRenaming {
+  Respellings respell;              // each such target as written, to the file's path now
+  std::vector<FolderPages> pages;   // the pages that hold them, as they are named now
+  struct Unread {
+    std::string path;               // from the top: a page, or a folder ("a/b/") that could not be opened
+    std::error_code error;
+    bool folder = false;
+  };
+  std::vector<Unread> unread;       // what could not be read, in order: its links are left as they are
+  // The folders the links lead into that could not be read: which files
+  // were renamed there, and where their links lead, is not known.
+  std::vector<std::pair<std::string, std::error_code>> unknown;
+};
+LinksAfterRenaming FindLinksAfterRenaming(const OpenFolder& top, const Renaming& renaming,
+                                          const std::vector<FolderPages>& pages, Encoding encoding);
 
 // The links of the pages of one folder to the files of that folder that a
 // renaming gives new names: what is asked before the renaming, and
@@ -170,9 +198,8 @@ LinksToRenamed FindLinksToRenamed(const OpenFolder& folder, const std::vector<st
 
 // After the renaming, with the folder still held: the references of `pages`
 // (named as they were before it) to the files that were renamed are
-// rewritten (RewritePages); a file
-// that kept its name keeps its links, and a page renamed itself is
-// rewritten under its new name.
+// rewritten (FindLinksAfterRenaming, RewritePages); a page that cannot be
+// read is told to `sink` and fails it.
 PagesRewritten UpdateLinksToRenamed(const OpenFolder& folder, const LinksToRenamed& links,
                                     const std::vector<std::string>& pages, MessageSink& sink);
 
