@@ -522,6 +522,20 @@ struct PathUnit {
   bool written = true;  // the byte as itself
 };
 
+// The byte the escape "%XY" at `at` of `text` stands for; nothing for an
+// escape that is not two hex digits, and for NUL or "/", which no name in a
+// path can hold.
+std::optional<char> PercentByte(std::string_view text, std::size_t at) {
+  if (at + 2 >= text.size() || !IsHexDigit(static_cast<unsigned char>(text[at + 1])) ||
+      !IsHexDigit(static_cast<unsigned char>(text[at + 2]))) {
+    return std::nullopt;
+  }
+  const auto byte = static_cast<char>(HexValue(static_cast<unsigned char>(text[at + 1])) * 16 +
+                                      HexValue(static_cast<unsigned char>(text[at + 2])));
+  if (byte == '\0' || byte == '/') return std::nullopt;
+  return byte;
+}
+
 // The units of `rawPath` between its "/"s, or nullopt for what cannot be
 // rewritten in place (see LinkPathParts).
 std::optional<std::vector<std::vector<PathUnit>>> SplitPath(std::string_view rawPath) {
@@ -545,15 +559,10 @@ std::optional<std::vector<std::vector<PathUnit>>> SplitPath(std::string_view raw
         unit.written = false;
       }
     } else if (c == '%') {
-      if (i + 2 >= rawPath.size() || !IsHexDigit(static_cast<unsigned char>(rawPath[i + 1])) ||
-          !IsHexDigit(static_cast<unsigned char>(rawPath[i + 2]))) {
-        return std::nullopt;
-      }
-      const auto byte = static_cast<char>(HexValue(static_cast<unsigned char>(rawPath[i + 1])) * 16 +
-                                          HexValue(static_cast<unsigned char>(rawPath[i + 2])));
-      if (byte == '\0' || byte == '/') return std::nullopt;
+      const std::optional<char> byte = PercentByte(rawPath, i);
+      if (!byte) return std::nullopt;
       unit.length = 3;
-      unit.decoded = std::string(1, byte);
+      unit.decoded = std::string(1, *byte);
       unit.written = false;
     }
     if (unit.written) unit.decoded = std::string(1, static_cast<char>(c));
@@ -577,14 +586,9 @@ std::optional<std::string> PercentDecoded(std::string_view part) {
       name += part[i];
       continue;
     }
-    if (i + 2 >= part.size() || !IsHexDigit(static_cast<unsigned char>(part[i + 1])) ||
-        !IsHexDigit(static_cast<unsigned char>(part[i + 2]))) {
-      return std::nullopt;
-    }
-    const auto byte = static_cast<char>(HexValue(static_cast<unsigned char>(part[i + 1])) * 16 +
-                                        HexValue(static_cast<unsigned char>(part[i + 2])));
-    if (byte == '\0' || byte == '/') return std::nullopt;
-    name += byte;
+    const std::optional<char> byte = PercentByte(part, i);
+    if (!byte) return std::nullopt;
+    name += *byte;
     i += 2;
   }
   return name;
