@@ -35,6 +35,14 @@ std::string_view WithoutTrailingSlash(std::string_view folder) {
   return folder;
 }
 
+// The folder `relative` ("" or "a/b/") of `top` to read in: `top` itself,
+// or its subfolder, opened into `sub`.
+const OpenFolder& FolderToRead(const OpenFolder& top, const std::string& relative, OpenFolder& sub) {
+  if (relative.empty()) return top;
+  sub = top.OpenSub(WithoutTrailingSlash(relative), false);
+  return sub;
+}
+
 bool IsBaseHref(const LinkReference& reference) {
   return EqualsIgnoringAsciiCase(reference.tag, "base") && EqualsIgnoringAsciiCase(reference.attribute, "href");
 }
@@ -52,11 +60,7 @@ const SiteNames::Folder& SiteNames::Read(const std::string& relative) {
   if (const auto found = m_folders.find(relative); found != m_folders.end()) return found->second;
   Folder& folder = m_folders[relative];
   OpenFolder sub;
-  const OpenFolder* at = &m_top;
-  if (!relative.empty()) {
-    sub = m_top.OpenSub(WithoutTrailingSlash(relative), false);
-    at = &sub;
-  }
+  const OpenFolder& at = FolderToRead(m_top, relative, sub);
   // A folder closed to the user, or that is a link, is not judged; any other
   // error is the command's failure.
   const auto note = [this, &relative](std::error_code error) {
@@ -66,11 +70,11 @@ const SiteNames::Folder& SiteNames::Read(const std::string& relative) {
     }
     m_errors.push_back({relative, error});
   };
-  if (!at->IsOpen()) {
-    note(at->error());
+  if (!at.IsOpen()) {
+    note(at.error());
     return folder;
   }
-  const EntryReading reading = ForEachEntry(at->fd(), [&](const dirent& entry, int readFd) {
+  const EntryReading reading = ForEachEntry(at.fd(), [&](const dirent& entry, int readFd) {
     const std::string name = entry.d_name;
     if (name == "." || name == "..") return true;
     unsigned char type = entry.d_type;
@@ -294,7 +298,8 @@ LinksToFollow FindLinksToFollow(const OpenFolder& top, const std::vector<FolderP
   LinksToFollow links;
   SiteNames site(top);
   for (const FolderPages& folder : pages) {
-    const OpenFolder opened = OpenFromTop(top, folder.relative);
+    OpenFolder sub;
+    const OpenFolder& opened = FolderToRead(top, folder.relative, sub);
     if (!opened.IsOpen()) {
       links.unread = true;
       continue;
@@ -332,7 +337,8 @@ LinksAfterRenaming FindLinksAfterRenaming(const OpenFolder& top, const Renaming&
     if (now.Find(to).found == SiteNames::Found::Exactly) renamed.insert(to);
   }
   for (const FolderPages& folder : pages) {
-    const OpenFolder opened = OpenFromTop(top, folder.relative);
+    OpenFolder sub;
+    const OpenFolder& opened = FolderToRead(top, folder.relative, sub);
     if (!opened.IsOpen()) {
       after.unread.push_back({folder.relative, opened.error(), true});
       continue;
