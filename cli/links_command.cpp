@@ -186,11 +186,12 @@ int RunLinks(const CommandArgs& parsed) {
 
   std::size_t rewritten = 0;
   if (parsed.fix && !toFix.empty() && names.errors().empty()) {
-    // The pages are rewritten folder by folder, each folder held by its own
-    // descriptor (the walk's are let go by now).
+    // The pages are rewritten folder by folder (the walk's descriptors of
+    // the subfolders are let go by now).
     Rewriter rewriter{parsed, respell, sink};
     for (const FolderPages& folder : toFix) {
-      const OpenFolder opened = OpenFromTop(folders.top(), folder.relative);
+      OpenFolder sub;
+      const OpenFolder& opened = FolderToRead(folders.top(), folder.relative, sub);
       if (!opened.IsOpen()) {
         ReportFolder(Shown(parsed, folder.relative), "", opened.error());
         failed = true;
@@ -275,7 +276,8 @@ bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSi
   pageArgs.preview = {};
   Rewriter rewriter{pageArgs, after.respell, sink};
   for (const auto& [relative, names] : after.pages) {
-    const OpenFolder opened = OpenFromTop(folders.top(), relative);
+    OpenFolder sub;
+    const OpenFolder& opened = FolderToRead(folders.top(), relative, sub);
     if (!opened.IsOpen()) {
       ReportFolder(Shown(args, relative), "", opened.error());
       failed = true;
@@ -291,7 +293,8 @@ void NameLinks::Preview(const CommandArgs& args, WorkFolders& folders, ConsoleSi
   if (m_references == 0) return;
   Rewriter rewriter{args, m_follow, sink};
   for (const auto& [relative, names] : m_names) {
-    const OpenFolder opened = OpenFromTop(folders.top(), relative);
+    OpenFolder sub;
+    const OpenFolder& opened = FolderToRead(folders.top(), relative, sub);
     if (opened.IsOpen()) rewriter.Folder(opened, relative, names, false);
   }
 }
@@ -302,7 +305,8 @@ bool NameLinks::Diff(const CommandArgs& args, WorkFolders& folders) {
   bool failed = false;
   if (args.updateLinks) {
     for (const auto& [relative, names] : m_names) {
-      const OpenFolder opened = OpenFromTop(folders.top(), relative);
+      OpenFolder sub;
+      const OpenFolder& opened = FolderToRead(folders.top(), relative, sub);
       if (!opened.IsOpen()) continue;
       for (const std::string& name : names) {
         std::optional<std::string> page = ReadPageOrSay(opened, name, relative + name, failed);

@@ -35,14 +35,6 @@ std::string_view WithoutTrailingSlash(std::string_view folder) {
   return folder;
 }
 
-// The folder `relative` ("" or "a/b/") of `top` to read in: `top` itself,
-// or its subfolder, opened into `sub`.
-const OpenFolder& FolderToRead(const OpenFolder& top, const std::string& relative, OpenFolder& sub) {
-  if (relative.empty()) return top;
-  sub = top.OpenSub(WithoutTrailingSlash(relative), false);
-  return sub;
-}
-
 bool IsBaseHref(const LinkReference& reference) {
   return EqualsIgnoringAsciiCase(reference.tag, "base") && EqualsIgnoringAsciiCase(reference.attribute, "href");
 }
@@ -289,8 +281,10 @@ PagesRewritten RewritePages(const OpenFolder& folder, const std::string& relativ
   return done;
 }
 
-OpenFolder OpenFromTop(const OpenFolder& top, const std::string& relative) {
-  return relative.empty() ? top.Duplicate() : top.OpenSub(WithoutTrailingSlash(relative), false);
+const OpenFolder& FolderToRead(const OpenFolder& top, const std::string& relative, OpenFolder& sub) {
+  if (relative.empty()) return top;
+  sub = top.OpenSub(WithoutTrailingSlash(relative), false);
+  return sub;
 }
 
 LinksToFollow FindLinksToFollow(const OpenFolder& top, const std::vector<FolderPages>& pages,

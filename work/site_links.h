@@ -142,9 +142,9 @@ struct FolderPages {
   std::vector<std::string> names;
 };
 
-// The folder `relative` ("" or "a/b/") of `top`, opened anew, never through
-// a symbolic link.
-OpenFolder OpenFromTop(const OpenFolder& top, const std::string& relative);
+// The folder `relative` ("" or "a/b/") of `top` to read in: `top` itself,
+// or its subfolder, opened into `sub` never through a symbolic link.
+const OpenFolder& FolderToRead(const OpenFolder& top, const std::string& relative, OpenFolder& sub);
 
 // The references of `pages` that find nothing after `renaming`: those that
 // name one of its files, exactly or in other case (where that is the only
