@@ -33,7 +33,7 @@ void BM_ConvertBlock(benchmark::State& state) {
     state.PauseTiming();
     work = page;
     state.ResumeTiming();
-    ChunkConverter converter(CaseMode::Lower, charset);
+    TagScanner converter(CaseMode::Lower, charset);
     benchmark::DoNotOptimize(converter.ConvertBlock(work, true));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));

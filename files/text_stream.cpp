@@ -23,8 +23,8 @@ struct StreamState {
 
 // Converts what is read from `in` into a buffer of `capacity` bytes, block
 // by block, up to its end, or up to where the converter's readings part
-// (ChunkConverter::diverged). `detector`, when given, is fed what is read.
-StreamOutcome Stream(int in, TextWriter& writer, ChunkConverter& converter, char* buffer, std::size_t capacity,
+// (TagScanner::diverged). `detector`, when given, is fed what is read.
+StreamOutcome Stream(int in, TextWriter& writer, TagScanner& converter, char* buffer, std::size_t capacity,
                      StreamState& state, CharsetDetector* detector = nullptr) {
   for (;;) {
     if (!state.atEnd && state.have < capacity) {
@@ -127,7 +127,7 @@ StreamOutcome ConvertText(int in, int out, CaseMode mode, const TextConvertOptio
                           TextConvertReport* report) {
   const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 512);
   TextWriter writer(out, options.lineEnds);
-  const auto finish = [&](StreamOutcome outcome, Encoding encoding, const ChunkConverter& converter) {
+  const auto finish = [&](StreamOutcome outcome, Encoding encoding, const TagScanner& converter) {
     if (outcome.status == StreamStatus::Ok) {
       if (const std::error_code error = writer.Flush()) outcome = {StreamStatus::WriteFailed, error};
     }
@@ -142,7 +142,7 @@ StreamOutcome ConvertText(int in, int out, CaseMode mode, const TextConvertOptio
 
   const std::span<const char> head = options.head;
   if (options.encoding != Encoding::Auto) {
-    ChunkConverter converter(mode, CharsetOf(options.encoding));
+    TagScanner converter(mode, CharsetOf(options.encoding));
     const std::size_t capacity = std::max(blockSize, head.size());
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     if (!head.empty()) std::memcpy(buffer.get(), head.data(), head.size());
@@ -163,7 +163,7 @@ StreamOutcome ConvertText(int in, int out, CaseMode mode, const TextConvertOptio
 
   if (length <= limit) {  // the whole input is here
     const Encoding encoding = detector.Result();
-    ChunkConverter converter(mode, CharsetOf(encoding));
+    TagScanner converter(mode, CharsetOf(encoding));
     converter.ConvertBlock({buffer.get(), length}, true);
     writer.Write({buffer.get(), length});
     return finish({}, encoding, converter);
@@ -171,10 +171,10 @@ StreamOutcome ConvertText(int in, int out, CaseMode mode, const TextConvertOptio
 
   // Too long to hold. It is converted as it is read for as long as every
   // encoding it may turn out to be in gives the same bytes, which for most
-  // text is to its end. From the first chunk where they part, the rest is
+  // text is to its end. From the first byte where they part, the rest is
   // read on to decide, then read again (from the file, or from a copy of
   // what a pipe delivered) and converted.
-  ChunkConverter converter(mode, Charset::SingleByte);
+  TagScanner converter(mode, Charset::SingleByte);
   converter.PostponeEncoding();
   StreamState state{length, false};
   if (const StreamOutcome outcome = Stream(in, writer, converter, buffer.get(), capacity, state, &detector);

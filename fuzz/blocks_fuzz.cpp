@@ -1,7 +1,8 @@
 // A text converted in one block equals the same text handed over in blocks
 // of random sizes, as a file is read (its encoding named at once or only
-// where it matters), and the same text scanned chunk by chunk; the encoding decided from the whole text equals the one decided
-// from its pieces.
+// where it matters), and the same text scanned with narrower vectors or none;
+// the encoding decided from the whole text equals the one decided from its
+// pieces.
 
 #include <cstring>
 #include <random>
@@ -9,7 +10,7 @@
 
 #include "fuzz/fuzz_text.h"
 #include "text/charset.h"
-#include "text/text_convert.h"
+#include "text/tag_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zormin;
@@ -17,13 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FuzzText input = Split(data, size);
 
   std::string whole = input.text;
-  ChunkConverter one(input.mode, input.charset);
+  TagScanner one(input.mode, input.charset);
   FUZZ_CHECK(one.ConvertBlock(whole, true) == whole.size());
-  // The word-wise scan, with either width of vectors, gives what scanning
-  // every chunk on its own gives.
-  for (const auto scan : {ChunkConverter::Scan::Narrow, ChunkConverter::Scan::ChunkByChunk}) {
+  for (const auto vectors : {TagScanner::Vectors::Narrow, TagScanner::Vectors::None}) {
     std::string other = input.text;
-    ChunkConverter reference(input.mode, input.charset, scan);
+    TagScanner reference(input.mode, input.charset, vectors);
     FUZZ_CHECK(reference.ConvertBlock(other, true) == other.size());
     FUZZ_CHECK(other == whole);
     FUZZ_CHECK(reference.changed() == one.changed());
@@ -32,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The cuts depend on the input only, so that a finding can be replayed.
   std::minstd_rand rng(static_cast<unsigned>(size) * 2654435761u + (size > 1 ? data[1] : 0u));
   std::uniform_int_distribution<std::size_t> piece(1, 700);
-  ChunkConverter cut(input.mode, input.charset);
+  TagScanner cut(input.mode, input.charset);
   // Half the time the encoding is left open at first, as for a long file,
   // and named where the readings part: what was converted before, and the
-  // chunk where they parted converted once more, still give the same text.
+  // rest converted from there, still give the same text.
   const bool postponed = (rng() & 1) != 0;
   if (postponed) cut.PostponeEncoding();
   CharsetDetector wholeDetector, cutDetector;

@@ -1,11 +1,15 @@
-// The byte rules of the tag-case scan, one chunk at a time.
+// The rules of the tag-case scan, and the same bytes however a text is handed
+// over: in one block or in pieces of any size, with vectors of any width.
 
 #include "text/tag_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "fuzz/scan_model.h"
 
 namespace zormin {
 namespace {
@@ -19,72 +23,111 @@ struct ScanCase {
 constexpr CaseMode L = CaseMode::Lower;
 constexpr CaseMode U = CaseMode::Upper;
 
-std::string Scan(std::string chunk, CaseMode mode, Charset charset = Charset::SingleByte) {
-  MultibyteCursor cursor(charset);
-  ConvertLineTags(chunk, mode, cursor);
-  return chunk;
+std::string Scan(std::string text, CaseMode mode, Charset charset = Charset::SingleByte) {
+  ConvertLineTags(text, mode, charset);
+  return text;
 }
 
-TEST(ConvertLineTags, ByteRules) {
-  const std::vector<ScanCase> cases = {
-      // Ordinary markup.
-      {L, R"(<A HREF="Index.HTM">Top</A>)", R"(<a href="Index.HTM">Top</a>)"},
-      {L, R"(<IMG SRC=Logo.GIF ALT="Logo" WIDTH=10>)", R"(<img src=Logo.GIF alt="Logo" width=10>)"},
-      {L, R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 3.2//EN">)", R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 3.2//EN">)"},
-      {L, "<BODY BGCOLOR=#FFFFFF TEXT=#000000>", "<body bgcolor=#FFFFFF text=#000000>"},
-      {U, R"(<a href="Index.HTM">Top</a>)", R"(<A HREF="Index.HTM">Top</A>)"},
-      {U, "<img src=logo.gif alt=\"Logo\" width=10>\n", "<IMG SRC=logo.gif ALT=\"Logo\" WIDTH=10>\n"},
-      {L, "", ""},
-      {L, "\n", "\n"},
-      // A tag continued from the previous line starts outside.
-      {L, "HREF=X.HTM>Next <B>", "HREF=X.HTM>Next <b>"},
-      // "!" in state 1 stops converting; in state 2 it is a value byte.
-      {L, "<!-- note -->", "<!-- note -->"},
-      {L, "<A B!C D>", "<a b!C D>"},
-      {L, "<A HREF=Hi!x>", "<a href=Hi!x>"},
-      {L, R"(<A "Hi!" B>)", R"(<a "Hi!" B>)"},
-      // Text is never converted: "=" and quotes are text there, whatever follows.
-      {L, "a = Bc d", "a = Bc d"},
-      {L, "X=1 AND Y>Z", "X=1 AND Y>Z"},
-      {L, "<p>a = 1 (ON)</p>", "<p>a = 1 (ON)</p>"},
-      {L, R"(x="I" &lt;DPL # Ian)", R"(x="I" &lt;DPL # Ian)"},
-      {L, R"(Say "hi <B>x</B>)", R"(Say "hi <b>x</b>)"},
-      {U, "Don't <b>stop</b>", "Don't <B>stop</B>"},
-      // A ">" in quotes ends converting; the "<" of the next tag starts it
-      // again with no quote open.
-      {L, R"(<IMG ALT="a>b" SRC=x.gif>)", R"(<img alt="a>b" SRC=x.gif>)"},
-      {L, R"(<A TITLE="a>B" X>C<B>D</B>)", R"(<a title="a>B" X>C<b>D</b>)"},
-      // "=" and blanks inside quotes.
-      {L, R"(<A HREF="x?a=1&b=2" CLASS=K>)", R"(<a href="x?a=1&b=2" class=K>)"},
-      {L, R"(<A HREF="a B">)", R"(<a href="a B">)"},
-      // Single quotes protect as double ones do; each kind is plain text
-      // inside the other.
-      {L, "<A TITLE='Big Box'>", "<a title='Big Box'>"},
-      {L, R"(<A TITLE="It's Mine" ID=X>)", R"(<a title="It's Mine" id=X>)"},
-      {U, R"(<a onclick='f("a b")' id=x>)", R"(<A ONCLICK='f("a b")' ID=x>)"},
-      // "<?" and "<%" open no tag: declarations, processing instructions and
-      // server code keep every byte.
-      {U, R"(<?xml version="1.0" encoding="utf-8"?>)", R"(<?xml version="1.0" encoding="utf-8"?>)"},
-      {U, "<?php echo $title; ?><b>", "<?php echo $title; ?><B>"},
-      {L, "<% Response.Write X %><B>", "<% Response.Write X %><b>"},
-      // Comments are not followed past the "!".
-      {L, "<!-- <B>x</B> -->", "<!-- <b>x</b> -->"},
-      {L, "<!-- width=100 Height -->", "<!-- width=100 Height -->"},
-      // Blanks around "=".
-      {L, "<A HREF = X.HTM>", "<a href = x.htm>"},
-      {L, R"(<A HREF = "X.HTM">)", R"(<a href = "X.HTM">)"},
-      {L, R"(<IMG SRC="A.GIF"ALT="B">)", R"(<img src="A.GIF"ALT="B">)"},
-      // Only 0x20 is a blank.
-      {L, "<IMG SRC=a.gif\tALT=x>", "<img src=a.gif\tALT=x>"},
-      // Bytes above 0x7F never change, whatever the state.
-      {L, "<\xC0\xC1\xD0\xE9 \xFF>", "<\xC0\xC1\xD0\xE9 \xFF>"},
-      {U, "<\xE0\xE1\xF0\xF9>", "<\xE0\xE1\xF0\xF9>"},
-      // NUL is an ordinary byte.
-      {L, std::string("<A\0B>C", 6), std::string("<a\0b>C", 6)},
+// Each rule with the cases that hold it and those that a simpler reading
+// would get wrong.
+TEST(ConvertLineTags, Rules) {
+  const std::string x300(300, 'X'), y300(300, 'x');
+  const std::vector<std::pair<const char*, std::vector<ScanCase>>> rules = {
+      {"names change, values and text do not",
+       {
+           {L, R"(<A HREF="Index.HTM">Top</A>)", R"(<a href="Index.HTM">Top</a>)"},
+           {L, R"(<IMG SRC=Logo.GIF ALT="Logo" WIDTH=10>)", R"(<img src=Logo.GIF alt="Logo" width=10>)"},
+           {U, "<img src=logo.gif alt=\"Logo\" width=10>\n", "<IMG SRC=logo.gif ALT=\"Logo\" WIDTH=10>\n"},
+           {L, "<BODY BGCOLOR=#FFFFFF TEXT=#000000>", "<body bgcolor=#FFFFFF text=#000000>"},
+           {L, "<A HREF = X.HTM>", "<a href = X.HTM>"},
+           {L, "<A HREF\t=\n\"X.HTM\">", "<a href\t=\n\"X.HTM\">"},
+           {L, "<IMG SRC=a.gif\tALT=x>", "<img src=a.gif\talt=x>"},
+           {L, "<BR/><HR NOSHADE/>", "<br/><hr noshade/>"},
+           {L, "<A B=x\"y C=D>", "<a b=x\"y c=D>"},
+           {L, "<A B!C D>", "<a b!c d>"},
+           {L, "a = Bc d", "a = Bc d"},
+           {L, R"(Say "hi <B>x</B>)", R"(Say "hi <b>x</b>)"},
+           {U, "Don't <b>stop</b>", "Don't <B>stop</B>"},
+           {L, "", ""},
+           {L, "<\xC0\xC1 \xD0\xE9=\xFF>", "<\xC0\xC1 \xD0\xE9=\xFF>"},
+           {L, std::string("<A\0B C\0D>E", 10), std::string("<a\0b c\0d>E", 10)},
+       }},
+      {"the state goes on across line ends and has no length limit",
+       {
+           {L, "<META\nNAME=\"GENERATOR\"\nCONTENT=\"x\">", "<meta\nname=\"GENERATOR\"\ncontent=\"x\">"},
+           {L, "<IMG\r\nSRC=A.GIF\r\n ALT=B>\r\nC=D E", "<img\r\nsrc=A.GIF\r\n alt=B>\r\nC=D E"},
+           {L, "<IMG\rSRC=A\rALT=B>", "<img\rsrc=A\ralt=B>"},
+           {L, "<P " + x300 + " CLASS=Y>", "<p " + y300 + " class=Y>"},
+           {L, "<A TITLE=\"" + x300 + "\nB\" HREF=X>", "<a title=\"" + x300 + "\nB\" href=X>"},
+       }},
+      {"\"<\" opens a tag only before a letter, or \"/\" and a letter",
+       {
+           {L, "0 <= R = IN.READ()", "0 <= R = IN.READ()"},
+           {L, "A < B, C <3 D, E <= F <", "A < B, C <3 D, E <= F <"},
+           {L, "<<B>>", "<<b>>"},
+           {L, "</3 X><B></>C", "</3 X><b></>C"},
+           {L, "< B>", "< B>"},
+           {L, "<A<B C>", "<a<b c>"},
+       }},
+      {"a comment is closed by \"-->\" alone, over any lines",
+       {
+           {L, "<!-- Jane Doe\n <Jane.Doe@example.org> --><B>", "<!-- Jane Doe\n <Jane.Doe@example.org> --><b>"},
+           {L, "<!-- <B>x</B> -- > width=1 --><B>", "<!-- <B>x</B> -- > width=1 --><b>"},
+           {L, "<!--><B><!---><B>", "<!--><b><!---><b>"},
+           {L, "<!-- a --!><B><!-- a ---><B>", "<!-- a --!><b><!-- a ---><b>"},
+           {L, "<!--!><B>--><B>", "<!--!><B>--><b>"},
+           {L, "<!---!><B>--><B>", "<!---!><B>--><b>"},
+           {L, "<!-- a ---!><B>", "<!-- a ---!><b>"},
+           {L, "<!-- a -- b --\n--><B>", "<!-- a -- b --\n--><b>"},
+       }},
+      {"\"<!\", \"<?\" and \"<%\" open declarations and blocks that keep every byte",
+       {
+           {L, R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 3.2//EN"><HTML>)",
+            R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 3.2//EN"><html>)"},
+           {L, "<![CDATA[<B>]]><B>", "<![CDATA[<B>]]><b>"},
+           {U, R"(<?xml version="1.0" encoding="utf-8"?><html>)", R"(<?xml version="1.0" encoding="utf-8"?><HTML>)"},
+           {U, "<?php if ($a > 1) echo \"<b>\"; ?><b>", "<?php if ($a > 1) echo \"<b>\"; ?><B>"},
+           {L, "<% If A<B Then %><B><%>%><B>", "<% If A<B Then %><b><%>%><b>"},
+           {L, "<?><B>?><B>", "<?><B>?><b>"},
+       }},
+      {"a quoted value ends only at its own quote",
+       {
+           {L, R"(<IMG ALT="a>b" SRC=x.gif>)", R"(<img alt="a>b" src=x.gif>)"},
+           {L, R"(<A ID="x_<LANG>_USING_<FEATURE>" HREF=X>Y</A>)", R"(<a id="x_<LANG>_USING_<FEATURE>" href=X>Y</a>)"},
+           {L, R"(<A HREF="x?a=1&b=2" CLASS=K>)", R"(<a href="x?a=1&b=2" class=K>)"},
+           {L, R"(<A TITLE="It's Mine" ID=X>)", R"(<a title="It's Mine" id=X>)"},
+           {U, R"(<a onclick='f("a b")' id=x>)", R"(<A ONCLICK='f("a b")' ID=x>)"},
+           {L, R"(<IMG SRC="A.GIF"ALT="B">)", R"(<img src="A.GIF"alt="B">)"},
+           {L, R"(<A "Hi!" B>)", R"(<a "hi!" b>)"},
+           {L, "<A TITLE=\"x\n<B>\">C</A>", "<a title=\"x\n<B>\">C</a>"},
+       }},
+      {"raw-text elements hold text up to their own end tag",
+       {
+           {L, R"(<SCRIPT TYPE="text/javascript" SRC="x.js"></SCRIPT> <B>x</B>)",
+            R"(<script type="text/javascript" src="x.js"></script> <b>x</b>)"},
+           {L, "<B><SCRIPT>\nif (a<B) document.write(\"<P>\")\n</SCRIPT><P CLASS=X>",
+            "<b><script>\nif (a<B) document.write(\"<P>\")\n</script><p class=X>"},
+           {L, "<STYLE>\nP.X { COLOR: RED }\n</STYLE >", "<style>\nP.X { COLOR: RED }\n</style >"},
+           {L, "<TITLE>A <B>b</B></TITLE><H1>", "<title>A <B>b</B></title><h1>"},
+           {L, "<TEXTAREA><P></TEXTAREA><XMP><P></XMP/><P>", "<textarea><P></textarea><xmp><P></xmp/><p>"},
+           {L, "<IFRAME><P></IFRAME><NOEMBED><P></NOEMBED><NOFRAMES><P></NOFRAMES><P>",
+            "<iframe><P></iframe><noembed><P></noembed><noframes><P></noframes><p>"},
+           {L, "<SCRIPT><!--\n</SCRIPT><B>", "<script><!--\n</script><b>"},
+           {L, "<script></SCRIPTX><B></Script\n><B>", "<script></SCRIPTX><B></script\n><b>"},
+           {L, "<STYLE></SCRIPT><B></STYLE><B>", "<style></SCRIPT><B></style><b>"},
+           {L, "<SCRIPT/><B></SCRIPT><B>", "<script/><B></script><b>"},
+           {L, "<SCRIPTS><B></TITLE><B>", "<scripts><b></title><b>"},
+           {L, "<PLAINTEXT><B></PLAINTEXT><B>", "<plaintext><B></PLAINTEXT><B>"},
+           {L, "<SCRIPT>A</SCRIPT", "<script>A</SCRIPT"},
+       }},
   };
-  for (const ScanCase& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(Scan(c.input, c.mode), c.expected);
+  for (const auto& [rule, cases] : rules) {
+    SCOPED_TRACE(rule);
+    for (const ScanCase& c : cases) {
+      SCOPED_TRACE(c.input);
+      EXPECT_EQ(Scan(c.input, c.mode), c.expected);
+      EXPECT_EQ(model::Convert(c.input, c.mode, Charset::SingleByte), c.expected) << "the model";
+    }
   }
 }
 
@@ -105,15 +148,26 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
       {Charset::ShiftJis, L, "<IMG ALT=x " + a + i + "B>", "<img alt=x " + a + i + "b>"},
       {Charset::ShiftJis, L, "<A B=c " + a + "Z>", "<a b=c " + a + "z>"},
       {Charset::ShiftJis, U, "<p>\x83\x61</p>", "<P>\x83\x61</P>"},
+      // A character where a value would start begins an unquoted value: the
+      // quote after it is part of the value.
+      {Charset::ShiftJis, L, "<A B=" + a + "\"C D\"E>", "<a b=" + a + "\"C d\"e>"},
+      // After a quoted value it begins a name: the "=" after it starts a value.
+      {Charset::ShiftJis, L, "<A B=\"x\"" + a + "=Y>", "<a b=\"x\"" + a + "=Y>"},
       // A lead byte followed by a byte that cannot be a second byte: that byte stands alone.
       {Charset::ShiftJis, L, "<A \x83\nB>", "<a \x83\nb>"},
       // Half-width kana (A1-DF) are single bytes.
       {Charset::ShiftJis, L, "<A \xB1" "B>", "<a \xB1" "b>"},
+      // A name with a character in it is no raw-text element's.
+      {Charset::ShiftJis, L, "<T" + a + "ITLE><B>", "<t" + a + "itle><b>"},
       // The same bytes read as single bytes, to show what is at stake.
       {Charset::SingleByte, L, "<IMG ALT=x " + a + "B>", "<img alt=x \x83\x61" "b>"},
-      // Kanji bytes change neither case nor state nor the quote flag.
+      // Kanji bytes are never markup: "<", ">", "=" and quotes among them change nothing.
       {Charset::Iso2022Jp, U, "<p>" + kanjiIn + "<g>e" + kanjiOut + "<b>", "<P>" + kanjiIn + "<g>e" + kanjiOut + "<B>"},
       {Charset::Iso2022Jp, L, "<A " + kanjiIn + "M=C\"0!" + kanjiOut + " B>", "<a " + kanjiIn + "M=C\"0!" + kanjiOut + " b>"},
+      {Charset::Iso2022Jp, L, "<!-- " + kanjiIn + "->" + kanjiOut + " --><B>", "<!-- " + kanjiIn + "->" + kanjiOut + " --><b>"},
+      {Charset::Iso2022Jp, L, "<A T=\"" + kanjiIn + "C\"" + kanjiOut + "\" B>", "<a t=\"" + kanjiIn + "C\"" + kanjiOut + "\" b>"},
+      {Charset::Iso2022Jp, L, "<SCRIPT>" + kanjiIn + "</SCRIPT>" + kanjiOut + "<B></SCRIPT>",
+       "<script>" + kanjiIn + "</SCRIPT>" + kanjiOut + "<B></script>"},
       // The escape sequences' own letters stay.
       {Charset::Iso2022Jp, L, "<A>" + kanjiIn + kanjiOut + "\x1b(J\x1b$@\x1b(I\x1b$(D", "<a>" + kanjiIn + kanjiOut + "\x1b(J\x1b$@\x1b(I\x1b$(D"},
       // Kana set (ESC ( I), then back.
@@ -133,7 +187,7 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
       {Charset::Iso2022Jp, L, "\x1b<A>", "\x1b<a>"},
       {Charset::Iso2022Jp, L, "\x1b(<A>", "\x1b(<a>"},
       {Charset::Iso2022Jp, L, "\x1b$Z<A>", "\x1b$Z<a>"},
-      {Charset::Iso2022Jp, L, "<A \x1b\"b C>", "<a \x1b\"b C>"},
+      {Charset::Iso2022Jp, L, "<A \x1b\"b C>", "<a \x1b\"b c>"},
       // But a letter right after ESC or ESC $ keeps its case: "n" made "N"
       // would be a single shift, "b" made "B" a shift into kanji.
       {Charset::Iso2022Jp, U, "<a \x1bn \x1b$b c>", "<A \x1bn \x1b$b C>"},
@@ -144,26 +198,58 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
   for (const CharsetCase& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(Scan(c.input, c.mode, c.charset), c.expected);
+    EXPECT_EQ(model::Convert(c.input, c.mode, c.charset), c.expected) << "the model";
   }
 }
 
-TEST(ConvertLineTags, MultibyteStateCarriesAcrossChunksButTagStateDoesNot) {
-  // Shift_JIS ア cut between two chunks: its second byte "A" stays.
-  MultibyteCursor sjis(Charset::ShiftJis);
-  std::string first = "<X \x83", second = "A B>";
-  ConvertLineTags(first, L, sjis);
-  ConvertLineTags(second, L, sjis);
-  EXPECT_EQ(first, "<x \x83");
-  EXPECT_EQ(second, "A B>");  // fresh tag state: outside until a "<"
+// A text handed over as a file is read: pieces of `pieceSize` bytes, what
+// the scanner did not take handed over again with the next piece.
+std::string InPieces(const std::string& text, CaseMode mode, Charset charset, TagScanner::Vectors vectors,
+                     std::size_t pieceSize) {
+  TagScanner scanner(mode, charset, vectors);
+  std::string out, buffer;
+  for (std::size_t read = 0;;) {
+    const std::size_t n = std::min(pieceSize, text.size() - read);
+    buffer.append(text, read, n);
+    read += n;
+    const bool atEnd = read == text.size();
+    const std::size_t used = scanner.ConvertBlock(buffer, atEnd);
+    EXPECT_LE(used, buffer.size());
+    EXPECT_TRUE(atEnd ? used == buffer.size() : buffer.size() - used < TagScanner::kLookahead);
+    out.append(buffer, 0, used);
+    buffer.erase(0, used);
+    if (atEnd) break;
+  }
+  return out;
+}
 
-  // ISO-2022-JP: an escape sequence cut after ESC $, and a shift that lasts
-  // into the next chunk.
-  MultibyteCursor jis(Charset::Iso2022Jp);
-  std::string a = "<A\x1b$", b = "B<g", c = "\x1b(B<I>";
-  ConvertLineTags(a, L, jis);
-  ConvertLineTags(b, L, jis);
-  ConvertLineTags(c, L, jis);
-  EXPECT_EQ(a + b + c, "<a\x1b$B<g\x1b(B<i>");
+// Texts built of the bytes and words each state of the scan looks at, and of
+// runs long enough for the vectors, in every encoding: whole, in pieces of
+// every size up to 80 bytes, and with vectors of each width or none, the
+// bytes are the model's.
+TEST(TagScanner, SameBytesWhateverThePiecesAndTheVectors) {
+  static const std::vector<std::string> pieces = {
+      "<", ">", "=", "\"", "'", "!", "?", "%", "-", "/", " ", "\t", "\n", "\r\n", "\r", "a", "B", "<A HREF=",
+      "<A T='x y'", "<A T=\"a>b\" C>", "<?", "?>", "<%", "%>", "<!--", "-->", "--!>", "<!", "</", "<SCRIPT>",
+      "</script>", "<Title>", "</TITLE ", "<style>", "</STYLE/", "<xmp>", "</xmp>", "<plaintext>",
+      "\x83\x41", "\x83", "\xA4\xA2", "\xE6\x97\xA5", "\x1b$B", "\x1b(B", "<g>e", "\x1b(I", "\x0e", "\x0f",
+      std::string(40, 'W'), std::string(70, 'v') + "<", "<P " + std::string(70, 'Q') + " "};
+  std::mt19937 rng(20261213);
+  std::uniform_int_distribution<std::size_t> count(0, 60), pick(0, pieces.size() - 1);
+  for (int round = 0; round < 120; ++round) {
+    std::string text;
+    for (std::size_t n = count(rng); n > 0; --n) text += pieces[pick(rng)];
+    const CaseMode mode = round % 2 != 0 ? U : L;
+    const Charset charset = static_cast<Charset>(round % 3);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << ::testing::PrintToString(text));
+    const std::string expected = model::Convert(text, mode, charset);
+    ASSERT_EQ(Scan(text, mode, charset), expected);
+    for (const auto vectors : {TagScanner::Vectors::Widest, TagScanner::Vectors::Narrow, TagScanner::Vectors::None}) {
+      for (std::size_t size = 1; size <= 80; ++size) {
+        ASSERT_EQ(InPieces(text, mode, charset, vectors, size), expected) << "pieces of " << size;
+      }
+    }
+  }
 }
 
 }  // namespace

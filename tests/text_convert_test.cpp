@@ -1,5 +1,5 @@
-// Whole texts: chunks, script blocks, line ends, encodings, and a randomized
-// comparison with a plain model of the rules.
+// Whole texts: tags across lines and blocks, line ends, encodings, and a
+// randomized comparison with a plain model of the rules.
 
 #include "files/text_stream.h"
 #include "text/text_convert.h"
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz/scan_model.h"
 #include "test_util.h"
 #include "text/charset.h"
 
@@ -51,30 +52,23 @@ struct TextCase {
   std::string expected;
 };
 
-TEST(ConvertText, ChunksScriptsAndLineEnds) {
-  const std::string x252(252, 'x'), x253(253, 'x');
+TEST(ConvertText, TagsAcrossLinesAndLineEnds) {
+  const std::string x600(600, 'x');
   const std::vector<TextCase> cases = {
       {"empty", L, "", ""},
-      {"script block copied whole", L, "<P>\n<SCRIPT>\nA<B>\n</SCRIPT>\n<P>",
-       "<p>\r\n<SCRIPT>\r\nA<B>\r\n</SCRIPT>\r\n<p>"},
-      {"a script opened and closed on one line starts no block", L, "<SCRIPT SRC=a.js></SCRIPT>\n<B>\n</SCRIPT> <B>\n<B>",
-       "<SCRIPT SRC=a.js></SCRIPT>\r\n<b>\r\n</SCRIPT> <B>\r\n<b>"},
-      {"the last script tag of a line decides", L, "<SCRIPT></SCRIPT><SCRIPT>\n<B>\n</SCRIPT>\n<B>",
-       "<SCRIPT></SCRIPT><SCRIPT>\r\n<B>\r\n</SCRIPT>\r\n<b>"},
+      {"a script's contents are text, its tags and those around it names", L,
+       "<P>\n<SCRIPT>\nA<B>\n</SCRIPT>\n<P>", "<p>\r\n<script>\r\nA<B>\r\n</script>\r\n<p>"},
+      {"a script on one line", L, "<SCRIPT SRC=a.js></SCRIPT> <B>\n<B>", "<script src=a.js></script> <b>\r\n<b>"},
       {"script tags in any case", L, "<script>\nif (a<b.Length) X\n</Script>\n<B>",
-       "<script>\r\nif (a<b.Length) X\r\n</Script>\r\n<b>"},
-      {"kanji whose bytes read \"<script\" are no script tag", L, "\x1b$B<script!\x1b(B\n<P>\n",
-       "\x1b$B<script!\x1b(B\r\n<p>\r\n"},
+       "<script>\r\nif (a<b.Length) X\r\n</script>\r\n<b>"},
+      {"kanji whose bytes read \"<script\" are no script tag", L, "\x1b$B<script>\x1b(B\n<P>\n",
+       "\x1b$B<script>\x1b(B\r\n<p>\r\n"},
       {"a script in a value is no script tag", L, "<A HREF=\"javascript:Go()\">\n<B>",
        "<a href=\"javascript:Go()\">\r\n<b>"},
-      {"tags before a script tag stay", L, "<B><SCRIPT>\n</SCRIPT><I>\n<I>", "<B><SCRIPT>\r\n</SCRIPT><I>\r\n<i>"},
       {"line ends", U, "<a>\r\n<b>\n<c>\r<d>\r", "<A>\r\n<B>\r\n<C>\r<D>\r"},
       {"CR CR LF", U, "<a>\r\r\n", "<A>\r\r\n"},
-      {"a long line is cut at 255 bytes and the tag state is lost", L, x253 + "<AB CD>\n<EF>",
-       x253 + "<aB CD>\r\n<ef>"},
-      {"a script tag cut by the 255-byte limit is not seen", L, x252 + "<SCRIPT>\n<B>",
-       x252 + "<scRIPT>\r\n<b>"},
-      {"a CR LF right after 254 bytes ends the chunk", L, x253 + "<\r\nA>", x253 + "<\r\nA>"},
+      {"a tag over lines", L, "<A\r\nHREF=X\nTITLE=\"Y\"\r>", "<a\r\nhref=X\r\ntitle=\"Y\"\r>"},
+      {"a long line", L, x600 + "<AB CD>" + x600 + "<SCRIPT>\n<B>", x600 + "<ab cd>" + x600 + "<script>\r\n<B>"},
       {"NUL and Ctrl-Z are ordinary bytes", L, std::string("<A>\0<B>\x1a<C>\n", 13),
        std::string("<a>\0<b>\x1a<c>\r\n", 14)},
   };
@@ -86,26 +80,10 @@ TEST(ConvertText, ChunksScriptsAndLineEnds) {
   }
 }
 
-// A line ending in CRs alone is one long line, cut every 255 bytes.
-TEST(ConvertText, BareCrLinesAreOneLongLine) {
-  std::string input;
-  for (int i = 0; i < 100; ++i) input += "<A\r";
-  const std::string output = Convert(input, L);
-  ASSERT_EQ(output.size(), input.size());
-  // 255 = 85 * 3: every cut falls right after a CR, so each piece starts
-  // outside a tag and the next "<" converts.
-  for (size_t i = 0; i < input.size(); i += 3) {
-    EXPECT_EQ(output.substr(i, 3), "<a\r") << i;
-  }
-  // Shifted by one byte the cuts fall after a "<": the "A" after each cut stays.
-  const std::string shifted = Convert("xx" + input, L);
-  EXPECT_EQ(shifted.substr(255, 2), "A\r");
-}
-
 // Each line end as it was read (the default), or CR LF everywhere; the
-// chunks, and so the conversion, exactly the same either way.
+// conversion the same either way.
 TEST(ConvertText, LineEndsKeptOrMadeCrLf) {
-  const std::string x250(250, 'x'), x253(253, 'x');
+  const std::string x253(253, 'x');
   struct Case {
     const char* what;
     std::string input, keep, crlf;
@@ -115,9 +93,8 @@ TEST(ConvertText, LineEndsKeptOrMadeCrLf) {
       {"CR LF", "<A>\r\n<B>\r\n", "<a>\r\n<b>\r\n", "<a>\r\n<b>\r\n"},
       {"mixed", "<A>\r\n<B>\n<C>", "<a>\r\n<b>\n<c>", "<a>\r\n<b>\r\n<c>"},
       {"a lone CR is no line end", "<A>\r<B>\n", "<a>\r<b>\n", "<a>\r<b>\r\n"},
-      {"255-byte cut loses the tag state", x253 + "<AB CD>\n", x253 + "<aB CD>\n", x253 + "<aB CD>\r\n"},
-      {"a lone CR counts toward the 255 bytes", x250 + "\r\rx<AB>\n", x250 + "\r\rx<aB>\n",
-       x250 + "\r\rx<aB>\r\n"},
+      {"a CR LF inside a tag", "<A\r\nB>\n", "<a\r\nb>\n", "<a\r\nb>\r\n"},
+      {"a tag past 255 bytes", x253 + "<AB CD>\n", x253 + "<ab cd>\n", x253 + "<ab cd>\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,7 +119,7 @@ TEST(ConvertText, ReportsWhetherAnythingChanged) {
       {"<a href=X>\n", LineEnds::CrLf, true},
       {"<a href=X>\n", LineEnds::Keep, false},
       {"<A>\r\n", LineEnds::Keep, true},
-      {"<SCRIPT>\n<B>\n</SCRIPT>\n", LineEnds::Keep, false},
+      {"<script>\nX=<B>\n</script>\n", LineEnds::Keep, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.input));
@@ -210,17 +187,19 @@ TEST(ConvertText, JapaneseTextInEachEncodingKeepsEveryCharacter) {
   }
 }
 
-TEST(ConvertText, MultibyteCharactersCutByTheChunkLimit) {
-  // An escape sequence into kanji cut after ESC $, and a Shift_JIS character
-  // cut after its first byte, each at the 255th byte of a line.
-  const std::string jis = "<P>" + std::string(250, 'x') + "\x1b$B<g>e\x1b(B</P>\n";
+TEST(ConvertText, MultibyteCharactersInLongLines) {
+  // An escape sequence into kanji, and Shift_JIS characters, each at the
+  // 255th byte of a line, in a tag.
+  const std::string x250(250, 'x'), x251(251, 'x');
+  const std::string jis = "<P>" + x250 + "\x1b$B<g>e\x1b(B</P>\n";
   ASSERT_EQ(jis.substr(253, 2), "\x1b$");
-  EXPECT_EQ(Convert(jis, U), "<P>" + std::string(250, 'x') + "\x1b$B<g>e\x1b(B</P>\n");
+  EXPECT_EQ(Convert(jis, U), jis);
+  EXPECT_EQ(Convert("<P " + x250 + "\x1b$B<g>e\x1b(B b>\n", U), "<P " + std::string(250, 'X') + "\x1b$B<g>e\x1b(B B>\n");
 
-  const std::string sjis = std::string(254, 'x') + "\x83\x83" "A>\n";  // 0x83 0x83 is ャ
+  // 0x83 0x83 is ャ, 0x83 0x41 ア: the second "A" is a letter of its own.
   TextConvertOptions named;
   named.encoding = Encoding::ShiftJis;
-  EXPECT_EQ(Convert("<B " + sjis.substr(3), L, named), "<b " + sjis.substr(3, sjis.size() - 4) + "\n");
+  EXPECT_EQ(Convert("<B " + x251 + "\x83\x83\x83\x41" "A>\n", L, named), "<b " + x251 + "\x83\x83\x83\x41" "a>\n");
 }
 
 struct DetectCase {
@@ -259,45 +238,14 @@ TEST(CharsetDetector, DecidesFromTheWholeText) {
   }
 }
 
-// The rules as plainly as they can be put: read as text (CR LF as LF), cut as
-// a 256-byte line buffer cuts, skip script blocks, scan the rest, write LF as CR LF.
+// The rules as plainly as they can be put (fuzz/scan_model.h), with every
+// line feed written as CR LF.
 std::string ModelConvert(const std::string& raw, CaseMode mode, Charset charset) {
-  std::string text;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
-  MultibyteCursor cursor(charset);
-  bool skip = false;
+  const std::string text = model::Convert(raw, mode, charset);
   std::string out;
-  for (size_t p = 0; p < text.size();) {
-    const size_t lf = text.find('\n', p);
-    const size_t lineLength = (lf == std::string::npos ? text.size() : lf + 1) - p;
-    std::string chunk = text.substr(p, std::min<size_t>(lineLength, 255));
-    p += chunk.size();
-    // The script tags, in any case, whose "<" is no byte of a multibyte
-    // character: "<script" or "</script", and which of them comes last.
-    bool opens = false, closes = false, closedLast = false;
-    MultibyteCursor probe = cursor;
-    for (size_t i = 0; i < chunk.size(); ++i) {
-      if (probe.Consume(static_cast<unsigned char>(chunk[i])) || chunk[i] != '<') continue;
-      std::string after = chunk.substr(i + 1, 7);
-      for (char& c : after) c = MapAsciiCase(c, L);
-      if (after.starts_with("script")) opens = true, closedLast = false;
-      if (after.starts_with("/script")) closes = true, closedLast = true;
-    }
-    if (opens) {
-      skip = !closedLast;
-      cursor.Skip(chunk);
-    } else if (closes) {
-      skip = false;
-      cursor.Skip(chunk);
-    } else if (skip) {
-      cursor.Skip(chunk);
-    } else {
-      ConvertLineTags(chunk, mode, cursor);
-    }
-    for (char c : chunk) out += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
   }
   return out;
 }
@@ -305,8 +253,9 @@ std::string ModelConvert(const std::string& raw, CaseMode mode, Charset charset)
 std::string RandomText(std::mt19937& rng) {
   static const std::vector<std::string> pieces = {
       "<", ">", "=", "\"", "'", "!", "?", "%", " ", "\t", "\n", "\r\n", "\r", "a", "B", "z", "Q", "<A HREF=",
-      "<A T='", "<?", "<%", "<SCRIPT>", "</SCRIPT>", "<script>", "</Script>", "javascript", "\x83\x41", "\x83", "\xA4\xA2", "\xE6\x97\xA5", "\x1b$B", "\x1b(B", "<g>e",
-      "\x1b(I", std::string(1, '\0'), "\x1a", std::string(300, 'w'), "<!--", "x=1 y"};
+      "<A T='", "<?", "?>", "<%", "<SCRIPT>", "</SCRIPT>", "<script>", "</Script>", "<TITLE>", "</title>",
+      "javascript", "\x83\x41", "\x83", "\xA4\xA2", "\xE6\x97\xA5", "\x1b$B", "\x1b(B", "<g>e", "\x1b(I",
+      std::string(1, '\0'), "\x1a", std::string(300, 'w'), "<!--", "-->", "x=1 y", "</"};
   std::uniform_int_distribution<size_t> count(0, 120), pick(0, pieces.size() - 1);
   std::string text;
   for (size_t n = count(rng); n > 0; --n) text += pieces[pick(rng)];
@@ -359,48 +308,6 @@ TEST(ConvertText, RandomTextsFollowTheModelAtEveryBlockSize) {
   }
 }
 
-// The scan that takes 64 bytes at a time, with 32-byte or 16-byte vectors,
-// gives what scanning each chunk on its own gives, in every charset it takes:
-// lines of about 255 bytes (a CR LF at the limit included) and marks on both
-// sides of each 64-byte edge, read in blocks of any size.
-TEST(ConvertText, WordWiseScanEqualsChunkByChunk) {
-  std::mt19937 rng(20261212);
-  static const std::vector<std::string> pieces = {
-      "<", ">", "=", "\"", "'", "!", "?", "%", " ", "\n", "\r\n", "\r", "a", "B", "<A HREF=", "<IMG SRC=x ALT",
-      "<!--", "<?", "<%", "<A T='x y'", "<A T=\"a>b\" C>", "<a onclick='f(\"x\")'", "<script>", "</Script>",
-      "x=1 Y", "\x83\x41", "\x83", "\x82\xa0", "\x8e" "A", "\xE6\x97\xA5", "<SCRIPT>", "</SCRIPT>",
-      std::string(60, 'W'), std::string(250, 'v'), "\n" + std::string(254, 'Z') + "\r\n",
-      "\n<" + std::string(254, 'y') + "\n"};
-  std::uniform_int_distribution<size_t> count(0, 200), pick(0, pieces.size() - 1), cut(1, 700);
-  for (int round = 0; round < 400; ++round) {
-    std::string input;
-    for (size_t n = count(rng); n > 0; --n) input += pieces[pick(rng)];
-    const CaseMode mode = round % 2 != 0 ? U : L;
-    const Charset charset = round % 3 == 0 ? Charset::ShiftJis : Charset::SingleByte;
-    SCOPED_TRACE(::testing::Message() << "round " << round);
-    std::string expected = input;
-    ChunkConverter reference(mode, charset, ChunkConverter::Scan::ChunkByChunk);
-    ASSERT_EQ(reference.ConvertBlock(expected, true), expected.size());
-    for (const auto scan : {ChunkConverter::Scan::Widest, ChunkConverter::Scan::Narrow}) {
-      std::string out, buffer;
-      ChunkConverter wordWise(mode, charset, scan);
-      for (size_t read = 0;;) {
-        const size_t n = std::min(cut(rng), input.size() - read);
-        buffer.append(input, read, n);
-        read += n;
-        const bool atEnd = read == input.size();
-        const size_t used = wordWise.ConvertBlock(buffer, atEnd);
-        out.append(buffer, 0, used);
-        buffer.erase(0, used);
-        if (atEnd) break;
-      }
-      EXPECT_TRUE(buffer.empty());
-      EXPECT_EQ(out, expected);
-      EXPECT_EQ(wordWise.changed(), reference.changed());
-    }
-  }
-}
-
 // Converts what a pipe delivers, as a filter does.
 std::string ConvertPiped(const std::string& input, CaseMode mode, const TextConvertOptions& options,
                          TextConvertReport* report) {
@@ -419,18 +326,18 @@ std::string ConvertPiped(const std::string& input, CaseMode mode, const TextConv
   return result;
 }
 
-// A long text is converted as it is read until its encoding matters. The
-// chunk where that happens is converted afresh once the encoding is decided,
-// from its bytes as read: read as single bytes, the "b" of "ESC $ b" would
-// be made "B", which makes the ESC $ B that shifts ISO-2022-JP into kanji.
-TEST(ConvertText, TheChunkWhereTheEncodingMattersIsConvertedAfresh) {
+// A long text is converted as it is read until its encoding matters, and
+// from there once the encoding is decided: read as single bytes, the "b" of
+// "ESC $ b" would be made "B", which makes the ESC $ B that shifts
+// ISO-2022-JP into kanji.
+TEST(ConvertText, TheRestFromWhereTheEncodingMattersIsConvertedAsDecided) {
   std::string input;
   while (input.size() < 20000) input += "<p class=a>text</p>\n";
   input += "<p \x1b$b>x</p>\n" + Encode("<p>日本</p>\n", "ISO-2022-JP");
   for (int i = 0; i < 100; ++i) input += "<p class=b>more</p>\n";
   for (const CaseMode mode : {U, L}) {
     TextConvertOptions options;
-    options.wholeFileLimit = 16384;  // the chunk comes well inside the second read
+    options.wholeFileLimit = 16384;  // the ESC comes well inside the second read
     options.blockSize = 4096;
     options.lineEnds = LineEnds::CrLf;  // as the model writes them
     TextConvertReport report;

@@ -1,9 +1,13 @@
 #include "text/tag_scan.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "text/text_bytes.h"
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zormin {
@@ -13,106 +17,80 @@ constexpr char kEsc = 0x1B;
 constexpr char kShiftOut = 0x0E;  // JIS7 kana on
 constexpr char kShiftIn = 0x0F;   // JIS7 kana off
 
-// The first byte in [p, end) that is one of kBytes, or with kHigh one of
-// 0x80 and above; `end` if none is.
-template <bool kHigh, char... kBytes>
-[[gnu::always_inline]] inline const char* FindAny(const char* p, const char* end) {
-#ifdef __SSE2__
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = kHigh ? v : _mm_setzero_si128();  // the high bit of each byte
-    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(kBytes)))), ...);
-    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  for (; p < end; ++p) {
-    if ((kHigh && static_cast<unsigned char>(*p) >= 0x80) || ((*p == kBytes) || ...)) return p;
-  }
-  return end;
+// The elements whose contents are text to their end tag, by index (m_raw).
+constexpr std::string_view kRawText[] = {"script", "style",   "textarea", "title",    "xmp",
+                                         "iframe", "noembed", "noframes", "plaintext"};
+constexpr signed char kPlaintext = 8;
+
+// m_dashes in a comment beyond the dashes just before: the "--" of "<!--"
+// itself, and those followed by one more "-". Either closes the comment at a
+// ">", as two dashes do, but "!" after them is text.
+constexpr unsigned char kOpened = 3;
+constexpr unsigned char kOpenedDash = 4;
+
+template <char... kSet>
+[[gnu::always_inline]] inline bool InSet(char c) {
+  return ((c == kSet) || ...);
 }
 
-// The bytes that can change something in each state of the scan; it passes
-// over the others in one go. Outside a tag only a "<" matters. In a value:
-// ">", "<", "=", a quote and the blank that ends it. Converting in quotes:
-// also "!", but no letter is mapped. ESC, SO and SI are the shifts of
-// ISO-2022-JP.
-template <bool kHigh, char... kMore>
-[[gnu::always_inline]] inline const char* FindMark(const char* p, const char* end, MultibyteCursor::Marks marks) {
-  switch (marks) {
-    case MultibyteCursor::Marks::Outside: return FindAny<kHigh, '<', kMore...>(p, end);
-    case MultibyteCursor::Marks::Value: return FindAny<kHigh, '<', '>', '=', '"', '\'', ' ', kMore...>(p, end);
-    case MultibyteCursor::Marks::Quoted: return FindAny<kHigh, '<', '>', '=', '"', '\'', '!', kMore...>(p, end);
-  }
+// The first byte in [p, end) that is one of kSet, or `end`: one byte at a
+// time, with 16-byte vectors, or with 32-byte ones.
+template <char... kSet>
+char* FindBytes(char* p, char* end) {
+  while (p < end && !InSet<kSet...>(*p)) ++p;
   return p;
 }
 
-// Maps the letters up to the first byte that ends a run of tag or attribute
-// name ("<", ">", "=", a quote, "!"), or one of kMore, or with kHigh one of
-// 0x80 and above, and returns that byte. Sets `changed` when a letter changed.
-template <bool kHigh, char... kMore>
-[[gnu::always_inline]] inline char* MapUpTo(char* p, char* end, CaseMode mode, bool& changed) {
-  char* const stop = const_cast<char*>(FindAny<kHigh, '<', '>', '=', '"', '\'', '!', kMore...>(p, end));
-  char difference = 0;  // the bits any mapping flipped; kept branch-free
-  for (; p < stop; ++p) {
-    const char mapped = MapAsciiCase(*p, mode);
-    difference |= static_cast<char>(mapped ^ *p);
-    *p = mapped;
+#ifdef __SSE2__
+template <char... kSet>
+char* FindNarrow(char* p, char* end) {
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(kSet)))), ...);
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
   }
-  changed |= difference != 0;
-  return stop;
+  return FindBytes<kSet...>(p, end);
+}
+
+template <char... kSet>
+[[gnu::target("avx2")]] char* FindWide(char* p, char* end) {
+  for (; end - p >= 32; p += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i hit = _mm256_setzero_si256();
+    ((hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kSet)))), ...);
+    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)); mask != 0) return p + __builtin_ctz(mask);
+  }
+  return FindNarrow<kSet...>(p, end);
+}
+#endif
+
+template <char... kSet>
+[[gnu::always_inline]] inline char* Find(char* p, char* end, TagScanner::Vectors vectors) {
+#ifdef __SSE2__
+  switch (vectors) {
+    case TagScanner::Vectors::Widest: return FindWide<kSet...>(p, end);
+    case TagScanner::Vectors::Narrow: return FindNarrow<kSet...>(p, end);
+    case TagScanner::Vectors::None: break;
+  }
+#else
+  (void)vectors;
+#endif
+  return FindBytes<kSet...>(p, end);
+}
+
+TagScanner::Vectors Available(TagScanner::Vectors vectors) {
+#ifdef __SSE2__
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (vectors == TagScanner::Vectors::Widest && !avx2) return TagScanner::Vectors::Narrow;
+  return vectors;
+#else
+  (void)vectors;
+  return TagScanner::Vectors::None;
+#endif
 }
 
 }  // namespace
-
-[[gnu::always_inline]] inline char* MultibyteCursor::MapRun(char* p, char* end, CaseMode mode, bool& changed) const {
-  switch (m_charset) {
-    case Charset::SingleByte:
-      return MapUpTo<false>(p, end, mode, changed);
-    case Charset::ShiftJis:
-      return m_leadPending ? p : MapUpTo<true>(p, end, mode, changed);
-    case Charset::Iso2022Jp:
-      if (Pending()) return p;
-      if (Shifted()) return const_cast<char*>(FindAny<false, kEsc, kShiftOut, kShiftIn>(p, end));
-      return MapUpTo<false, kEsc, kShiftOut, kShiftIn>(p, end, mode, changed);
-  }
-  return p;
-}
-
-[[gnu::always_inline]] inline const char* MultibyteCursor::SkipInert(const char* p, const char* end, Marks marks) const {
-  switch (m_charset) {
-    case Charset::SingleByte:
-      return FindMark<false>(p, end, marks);
-    case Charset::ShiftJis:
-      // ASCII passes unless it is the second byte of a character.
-      return m_leadPending ? p : FindMark<true>(p, end, marks);
-    case Charset::Iso2022Jp:
-      if (Pending()) return p;
-      // Shifted, everything up to the next shift is part of a character.
-      if (Shifted()) return FindAny<false, kEsc, kShiftOut, kShiftIn>(p, end);
-      return FindMark<false, kEsc, kShiftOut, kShiftIn>(p, end, marks);
-  }
-  return p;
-}
-
-void MultibyteCursor::Skip(std::span<const char> bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  switch (m_charset) {
-    case Charset::SingleByte:
-      return;
-    case Charset::ShiftJis:
-      // Between characters an ASCII byte changes nothing: only the bytes of
-      // 0x80 and above, and the byte after a first byte, are taken.
-      while (p < end) {
-        if (!m_leadPending) p = FindAny<true>(p, end);
-        if (p < end) ConsumeShiftJis(static_cast<unsigned char>(*p++));
-      }
-      return;
-    case Charset::Iso2022Jp:
-      for (; p < end; ++p) ConsumeIso2022(static_cast<unsigned char>(*p));
-      return;
-  }
-}
 
 bool MultibyteCursor::ConsumeShiftJis(unsigned char c) {
   if (m_leadPending) {
@@ -203,81 +181,399 @@ bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
   return Shifted();
 }
 
-namespace {
 
-enum class TagState { Outside, Converting, AfterEquals };
+TagScanner::TagScanner(CaseMode mode, Charset charset, Vectors vectors)
+    : m_mode(mode), m_cursor(charset), m_vectors(Available(vectors)) {}
 
-}  // namespace
+void TagScanner::PostponeEncoding() {
+  m_cursor = MultibyteCursor(Charset::ShiftJis);  // follows the double-byte characters all the same
+  m_postponed = true;
+}
 
-bool ConvertLineTags(std::span<char> chunk, CaseMode mode, MultibyteCursor& cursor) {
-  bool changed = false;
-  TagState state = TagState::Outside;
-  // The quote that opened the quoted stretch of a tag we are in ('"' or
-  // '\''), or 0.
-  char quote = 0;
-  char* p = chunk.data();
-  char* const end = p + chunk.size();
-  for (; p < end; ++p) {
-    // Runs of bytes that change nothing but their own case are done in one go.
-    if (state == TagState::Converting && quote == 0) {
-      p = cursor.MapRun(p, end, mode, changed);
-    } else {
-      const auto marks = state == TagState::Outside       ? MultibyteCursor::Marks::Outside
-                         : state == TagState::AfterEquals ? MultibyteCursor::Marks::Value
-                                                          : MultibyteCursor::Marks::Quoted;
-      p += cursor.SkipInert(p, end, marks) - p;
-    }
-    if (p == end) break;
-    const auto c = static_cast<unsigned char>(*p);
-    if (cursor.Consume(c)) continue;  // part of a multibyte character
+void TagScanner::DecideEncoding(Charset charset) {
+  const bool leadPending = m_cursor.leadPending();
+  m_cursor = MultibyteCursor(charset);
+  // Where the readings parted no shift had come, so an ISO-2022-JP cursor
+  // starts afresh.
+  if (charset == Charset::ShiftJis) m_cursor.SetLeadPending(leadPending);
+  m_postponed = m_diverged = false;
+}
 
-    // ">" and "<" move the state wherever they stand, in quotes or not; "="
-    // only inside a tag: in text it is a character like any other.
-    if (c == '>') {
-      state = TagState::Outside;
-    } else if (c == '<') {
-      // A tag that opens in text starts with no quote open: one left open by
-      // a ">" inside quotes is over.
-      if (state == TagState::Outside) quote = 0;
-      state = TagState::Converting;
-      // "<?" (an XML declaration, a processing instruction, PHP) and "<%"
-      // (server code) are no tags: their bytes stay, as a "!" keeps them.
-      if (p + 1 < end && (p[1] == '?' || p[1] == '%')) state = TagState::Outside;
-    } else if (c == '=' && state != TagState::Outside) {
-      state = TagState::AfterEquals;
-    } else if ((c == '"' || c == '\'') && state != TagState::Outside) {
-      // A quote opens a quoted stretch, and only the same quote closes it.
-      if (quote == 0) {
-        quote = static_cast<char>(c);
-      } else if (quote == static_cast<char>(c)) {
-        quote = 0;
+std::size_t TagScanner::ConvertBlock(std::span<char> block, bool atEnd) {
+  if (m_diverged) return 0;
+  // Shift_JIS needs its double-byte characters followed only where letters
+  // change (in tags); ISO-2022-JP needs its shifts followed everywhere, and so
+  // does a text whose encoding is open, to stop at the first one.
+  if (m_postponed || m_cursor.charset() == Charset::Iso2022Jp) {
+    return Convert<true, true>(block.data(), block.size(), atEnd);
+  }
+  if (m_cursor.charset() == Charset::ShiftJis) return Convert<true, false>(block.data(), block.size(), atEnd);
+  return Convert<false, false>(block.data(), block.size(), atEnd);
+}
+
+template <bool kTrack, bool kShifts>
+std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) {
+  char* p = data;
+  char* const end = data + size;
+  bool stop = false;
+  while (p < end && !stop) {
+    switch (m_state) {
+      case State::Text: {
+        char* const lt = Seek<kShifts, '<'>(p, end, stop);
+        p = stop || lt == end ? lt : OpenAfterLt(lt, end, atEnd, stop);
+        break;
       }
-    }
-
-    switch (state) {
-      case TagState::Converting:
-        if (c == '!') {
-          state = TagState::Outside;  // "<!": a declaration or a comment
-        } else if (quote == 0) {
-          const char mapped = MapAsciiCase(*p, mode);
-          changed |= mapped != *p;
-          *p = mapped;
+      case State::RawText: {
+        char* const lt = Seek<kShifts, '<'>(p, end, stop);
+        p = stop || lt == end ? lt : CloseRawText(lt, end, atEnd, stop);
+        break;
+      }
+      case State::Quoted: {
+        char* const quote = m_quote == '"' ? Seek<kShifts, '"'>(p, end, stop) : Seek<kShifts, '\''>(p, end, stop);
+        if (stop || quote == end) {
+          p = quote;
+          break;
         }
+        m_state = State::AfterQuoted;
+        ForgetLead();
+        p = quote + 1;
         break;
-      case TagState::AfterEquals:
-        // A blank (0x20 only, not a tab) ends an unquoted value.
-        if (c == ' ') state = TagState::Converting;
+      }
+      case State::Unquoted: {
+        // Blanks and ">" end a value without quotes; a quote or "=" is part of it.
+        char* const q = Seek<kShifts, ' ', '\t', '\n', '\f', '\r', '>'>(p, end, stop);
+        if (stop || q == end) {
+          p = q;
+          break;
+        }
+        if (*q == '>') {
+          EndTag();
+        } else {
+          m_state = State::BeforeName;
+          ForgetLead();
+        }
+        p = q + 1;
         break;
-      case TagState::Outside:
+      }
+      case State::Comment: {
+        char* const q = Seek<kShifts, '-', '!', '>'>(p, end, stop);
+        if (q != p) {  // other bytes came between
+          m_dashes = 0;
+          m_bang = false;
+        }
+        if (stop || q == end) {
+          p = q;
+          break;
+        }
+        if (*q == '-') {
+          m_dashes = m_bang || m_dashes == 0 ? 1 : m_dashes == kOpened ? kOpenedDash : 2;
+          m_bang = false;
+        } else if (*q == '!') {
+          // "--!>" closes a comment too; "<!--!>" does not.
+          m_bang = m_dashes == 2 && !m_bang;
+          if (!m_bang) m_dashes = 0;
+        } else if (m_dashes >= 2) {  // "-->", "--!>", and "<!-->", "<!--->" as browsers read them
+          m_state = State::Text;
+        } else {
+          m_dashes = 0;
+        }
+        p = q + 1;
+        break;
+      }
+      case State::Declaration: {
+        char* const gt = Seek<kShifts, '>'>(p, end, stop);
+        if (!stop && gt != end) m_state = State::Text;
+        p = stop || gt == end ? gt : gt + 1;
+        break;
+      }
+      case State::Block: {
+        // m_bang: the "?" or "%" of the block's end came just before.
+        char* const q = m_blockEnd == '?' ? Seek<kShifts, '?', '>'>(p, end, stop) : Seek<kShifts, '%', '>'>(p, end, stop);
+        if (q != p) m_bang = false;
+        if (stop || q == end) {
+          p = q;
+          break;
+        }
+        if (*q != '>') {
+          m_bang = true;
+        } else if (m_bang) {
+          m_state = State::Text;
+        }
+        p = q + 1;
+        break;
+      }
+      case State::TagName:
+      case State::BeforeName:
+      case State::AttrName:
+      case State::AfterName:
+      case State::BeforeValue:
+      case State::AfterQuoted:
+        p = InTag<kTrack, kShifts>(p, end, stop);
         break;
     }
   }
-  return changed;
+  return static_cast<std::size_t>(p - data);
 }
 
-bool ConvertLineTags(std::span<char> chunk, CaseMode mode) {
-  MultibyteCursor plain;
-  return ConvertLineTags(chunk, mode, plain);
+// The first byte from `p` on that is one of kSet and is markup, or `end`.
+// With kShifts, the ISO-2022-JP shifts on the way are taken (the bytes of
+// shifted text are characters, never markup), or, while the encoding is
+// open, the scan stops at the first of them. The cursor has taken every
+// byte before the one returned, and that byte too where it mattered.
+template <bool kShifts, char... kSet>
+[[gnu::always_inline]] inline char* TagScanner::Seek(char* p, char* end, bool& stop) {
+  if constexpr (!kShifts) {
+    return Find<kSet...>(p, end, m_vectors);
+  } else {
+    for (;;) {
+      if (m_cursor.charset() == Charset::Iso2022Jp) {
+        while (p < end && (m_cursor.Pending() || m_cursor.Shifted())) {
+          if (!m_cursor.Pending()) {
+            p = Find<kEsc, kShiftOut, kShiftIn>(p, end, m_vectors);
+            if (p == end) return end;
+          }
+          if (!m_cursor.Consume(static_cast<unsigned char>(*p)) && InSet<kSet...>(*p)) return p;
+          ++p;
+        }
+        if (p == end) return end;
+      }
+      char* const q = Find<kSet..., kEsc, kShiftOut, kShiftIn>(p, end, m_vectors);
+      if (q == end || InSet<kSet...>(*q)) return q;
+      if (m_postponed) {
+        m_diverged = stop = true;
+        return q;
+      }
+      m_cursor.Consume(static_cast<unsigned char>(*q));
+      p = q + 1;
+    }
+  }
+}
+
+// The bytes of a tag up to its attribute values and its end, one at a time:
+// names are converted here.
+template <bool kTrack, bool kShifts>
+char* TagScanner::InTag(char* p, char* const end, bool& stop) {
+  bool changed = false;
+  const auto map = [this, &changed](char& c) {
+    const char mapped = MapAsciiCase(c, m_mode);
+    changed |= mapped != c;
+    c = mapped;
+  };
+  for (; p < end; ++p) {
+    const char c = *p;
+    if constexpr (kTrack) {
+      if (m_postponed && ((c == kEsc || c == kShiftOut || c == kShiftIn) ||
+                          (m_cursor.leadPending() && IsShiftJisTrail(static_cast<unsigned char>(c)) &&
+                           MapAsciiCase(c, m_mode) != c))) {
+        // Shift_JIS would keep this letter as the second byte of a
+        // character, single-byte text would convert it; or a shift came.
+        m_diverged = stop = true;
+        break;
+      }
+      if (m_cursor.Consume(static_cast<unsigned char>(c))) {
+        // A character of its own: part of a name (that of no raw-text
+        // element), or the start of one, or of a value.
+        if (m_state == State::TagName) {
+          m_nameLength = sizeof(m_name) + 1;
+        } else if (m_state == State::BeforeValue) {
+          m_state = State::Unquoted;
+          m_changed |= changed;
+          return p + 1;
+        } else {
+          m_state = State::AttrName;
+        }
+        continue;
+      }
+    }
+    switch (m_state) {
+      case State::TagName:
+        if (IsMarkupBlank(c) || c == '/') {
+          FinishName();
+          m_state = State::BeforeName;
+        } else if (c == '>') {
+          FinishName();
+          EndTag();
+          m_changed |= changed;
+          return p + 1;
+        } else {
+          if (m_nameLength < sizeof(m_name)) m_name[m_nameLength] = IsAsciiLetter(c) ? static_cast<char>(c | 0x20) : c;
+          if (m_nameLength <= sizeof(m_name)) ++m_nameLength;
+          map(*p);
+        }
+        break;
+      case State::BeforeName:
+        if (IsMarkupBlank(c) || c == '/') break;
+        if (c == '>') {
+          EndTag();
+          m_changed |= changed;
+          return p + 1;
+        }
+        m_state = State::AttrName;  // "=" here starts a name too
+        map(*p);
+        break;
+      case State::AttrName:
+        if (IsMarkupBlank(c)) {
+          m_state = State::AfterName;
+        } else if (c == '/') {
+          m_state = State::BeforeName;
+        } else if (c == '=') {
+          m_state = State::BeforeValue;
+        } else if (c == '>') {
+          EndTag();
+          m_changed |= changed;
+          return p + 1;
+        } else {
+          map(*p);
+        }
+        break;
+      case State::AfterName:
+        if (IsMarkupBlank(c)) break;
+        if (c == '/') {
+          m_state = State::BeforeName;
+        } else if (c == '=') {
+          m_state = State::BeforeValue;
+        } else if (c == '>') {
+          EndTag();
+          m_changed |= changed;
+          return p + 1;
+        } else {
+          m_state = State::AttrName;
+          map(*p);
+        }
+        break;
+      case State::BeforeValue:
+        if (IsMarkupBlank(c)) break;
+        m_changed |= changed;
+        if (c == '"' || c == '\'') {
+          m_quote = c;
+          m_state = State::Quoted;
+        } else if (c == '>') {
+          EndTag();
+        } else {
+          m_state = State::Unquoted;
+        }
+        return p + 1;
+      case State::AfterQuoted:
+        // An attribute right after a closing quote is a name all the same.
+        if (IsMarkupBlank(c) || c == '/') {
+          m_state = State::BeforeName;
+        } else if (c == '>') {
+          EndTag();
+          m_changed |= changed;
+          return p + 1;
+        } else {
+          m_state = State::AttrName;
+          map(*p);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  m_changed |= changed;
+  return p;
+}
+
+// `lt` is a "<" in text. Returns where the scan goes on, having set the
+// state to what the "<" opens; or, with `stop`, `lt` itself when the block
+// ends before the bytes that tell.
+char* TagScanner::OpenAfterLt(char* const lt, char* const end, bool atEnd, bool& stop) {
+  char* const q = lt + 1;
+  const auto ends = [&](std::ptrdiff_t need) {
+    if (end - q >= need || atEnd) return false;
+    stop = true;
+    return true;
+  };
+  if (ends(1)) return lt;
+  if (q == end) return end;
+  if (IsAsciiLetter(static_cast<unsigned char>(*q))) {
+    EnterTag(true);
+    return q;
+  }
+  switch (*q) {
+    case '/':
+      if (ends(2)) return lt;
+      if (q + 1 == end) return end;
+      if (IsAsciiLetter(static_cast<unsigned char>(q[1]))) {
+        EnterTag(false);
+        return q + 1;
+      }
+      if (q[1] == '>') return q + 2;  // "</>" is nothing
+      m_state = State::Declaration;  // a bogus comment, to ">"
+      return q + 1;
+    case '!':
+      if ((end - q < 2 || q[1] == '-') && ends(3)) return lt;
+      if (end - q >= 3 && q[1] == '-' && q[2] == '-') {
+        m_state = State::Comment;
+        m_dashes = kOpened;
+        m_bang = false;
+        return q + 3;
+      }
+      m_state = State::Declaration;
+      return q + 1;
+    case '?':
+    case '%':
+      m_state = State::Block;
+      m_blockEnd = *q;
+      m_bang = false;
+      return q + 1;
+    default:
+      return q;  // text, and the byte after it is text too (or another "<")
+  }
+}
+
+// `lt` is a "<" in the contents of a raw-text element: whether it opens the
+// element's end tag, as OpenAfterLt.
+char* TagScanner::CloseRawText(char* const lt, char* const end, bool atEnd, bool& stop) {
+  if (m_raw == kPlaintext) return end;  // nothing ends it
+  const std::string_view name = kRawText[static_cast<std::size_t>(m_raw)];
+  const std::size_t length = 2 + name.size() + 1;  // "</", the name, a blank, "/" or ">"
+  const std::size_t have = std::min(length, static_cast<std::size_t>(end - lt));
+  for (std::size_t i = 1; i < have; ++i) {
+    const auto c = static_cast<unsigned char>(lt[i]);
+    const bool fits = i == 1 ? c == '/' : i < length - 1 ? (c | 0x20) == name[i - 2] && IsAsciiLetter(c)
+                                                        : IsMarkupBlank(c) || c == '/' || c == '>';
+    if (!fits) return lt + 1;
+  }
+  if (have < length) {
+    if (atEnd) return end;
+    stop = true;
+    return lt;
+  }
+  EnterTag(false);
+  return lt + 2;
+}
+
+void TagScanner::EnterTag(bool startTag) {
+  m_state = State::TagName;
+  m_startTag = startTag;
+  m_nameLength = 0;
+  ForgetLead();
+}
+
+void TagScanner::ForgetLead() {
+  // The byte before was markup, which no double-byte character holds.
+  if (m_cursor.charset() == Charset::ShiftJis) m_cursor.SetLeadPending(false);
+}
+
+void TagScanner::FinishName() {
+  m_raw = -1;
+  if (!m_startTag || m_nameLength > sizeof(m_name)) return;
+  const std::string_view name(m_name, m_nameLength);
+  for (std::size_t i = 0; i < std::size(kRawText); ++i) {
+    if (name == kRawText[i]) m_raw = static_cast<signed char>(i);
+  }
+}
+
+void TagScanner::EndTag() {
+  m_state = m_startTag && m_raw >= 0 ? State::RawText : State::Text;
+  m_raw = m_state == State::RawText ? m_raw : -1;
+}
+
+bool ConvertLineTags(std::span<char> text, CaseMode mode, Charset charset) {
+  TagScanner scanner(mode, charset);
+  scanner.ConvertBlock(text, true);
+  return scanner.changed();
 }
 
 }  // namespace zormin
