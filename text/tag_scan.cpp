@@ -1,6 +1,7 @@
 #include "text/tag_scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -27,6 +28,35 @@ constexpr signed char kPlaintext = 8;
 // ">", as two dashes do, but "!" after them is text.
 constexpr unsigned char kOpened = 3;
 constexpr unsigned char kOpenedDash = 4;
+
+// The case mapping of every byte value.
+struct CaseMap {
+  char bytes[256];
+};
+constexpr CaseMap MakeCaseMap(CaseMode mode) {
+  CaseMap map{};
+  for (int c = 0; c < 256; ++c) map.bytes[c] = MapAsciiCase(static_cast<char>(c), mode);
+  return map;
+}
+constexpr CaseMap kToLower = MakeCaseMap(CaseMode::Lower), kToUpper = MakeCaseMap(CaseMode::Upper);
+
+// The bytes that end a run of a tag's name (blanks, "/", ">") or of an
+// attribute's ("=" too). With multibyte text also the bytes the cursor must
+// see: 0x80 and above, and the ISO-2022-JP shifts.
+struct NameStops {
+  bool tag[256];
+  bool attribute[256];
+};
+constexpr NameStops MakeNameStops(bool multibyte) {
+  NameStops stops{};
+  for (int c = 0; c < 256; ++c) {
+    const bool cursor = multibyte && (c >= 0x80 || c == kEsc || c == kShiftOut || c == kShiftIn);
+    stops.tag[c] = IsMarkupBlank(static_cast<unsigned char>(c)) || c == '/' || c == '>' || cursor;
+    stops.attribute[c] = stops.tag[c] || c == '=';
+  }
+  return stops;
+}
+constexpr NameStops kPlainStops = MakeNameStops(false), kMultibyteStops = MakeNameStops(true);
 
 template <char... kSet>
 [[gnu::always_inline]] inline bool InSet(char c) {
@@ -67,6 +97,7 @@ template <char... kSet>
 
 template <char... kSet>
 [[gnu::always_inline]] inline char* Find(char* p, char* end, TagScanner::Vectors vectors) {
+  if (p < end && InSet<kSet...>(*p)) return p;  // often so in markup
 #ifdef __SSE2__
   switch (vectors) {
     case TagScanner::Vectors::Widest: return FindWide<kSet...>(p, end);
@@ -211,45 +242,111 @@ std::size_t TagScanner::ConvertBlock(std::span<char> block, bool atEnd) {
   return Convert<false, false>(block.data(), block.size(), atEnd);
 }
 
+// The scan of one block, in one loop over the states. The state lives in
+// locals while the loop runs (a store of a byte of the text could be to a
+// member as far as the compiler can tell), and the members are brought up
+// to date around the calls that read them.
+//
+// With kTrack, a byte in a tag that the multibyte cursor must see (0x80 and
+// above, the ISO-2022-JP shifts, any byte while a character or an escape
+// sequence is under way) is taken one at a time; the runs of name bytes hold
+// only ASCII. With kShifts, the states that pass over bytes take the shifts
+// on the way (Seek).
 template <bool kTrack, bool kShifts>
 std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) {
+  const NameStops& stops = kTrack ? kMultibyteStops : kPlainStops;
+  const char* const caseMap = m_mode == CaseMode::Lower ? kToLower.bytes : kToUpper.bytes;
+  // Bytes can be looked at in place, without the cursor: no ISO-2022-JP
+  // shift can be in force (a text whose encoding is open stops at the first).
+  const bool plain = !kShifts || m_postponed;
+  State state = m_state;
+  char name[sizeof(m_name)];
+  std::memcpy(name, m_name, sizeof(name));
+  unsigned nameLength = m_nameLength;
+  char changed = 0;  // the bits the mapping flipped
+  bool stop = false;
   char* p = data;
   char* const end = data + size;
-  bool stop = false;
+  // Around a call that reads or sets the state in the members.
+  const auto call = [&](auto&& function) {
+    m_state = state;
+    m_nameLength = static_cast<unsigned char>(nameLength);
+    p = function();
+    state = m_state;
+    nameLength = m_nameLength;
+  };
+  // Maps the byte at `p` and the run of name bytes after it that `stopTable`
+  // lets through.
+  const auto mapRun = [&](const bool* stopTable) {
+    do {
+      const char mapped = caseMap[static_cast<unsigned char>(*p)];
+      changed |= static_cast<char>(mapped ^ *p);
+      *p++ = mapped;
+    } while (p < end && !stopTable[static_cast<unsigned char>(*p)]);
+  };
   while (p < end && !stop) {
-    switch (m_state) {
-      case State::Text: {
-        char* const lt = Seek<kShifts, '<'>(p, end, stop);
-        p = stop || lt == end ? lt : OpenAfterLt(lt, end, atEnd, stop);
-        break;
-      }
+    const auto c = static_cast<unsigned char>(*p);
+    switch (state) {
+      case State::Text:
       case State::RawText: {
-        char* const lt = Seek<kShifts, '<'>(p, end, stop);
-        p = stop || lt == end ? lt : CloseRawText(lt, end, atEnd, stop);
+        if (!(plain && c == '<')) {
+          p = Seek<kShifts, '<'>(p, end, stop);
+          if (stop || p == end) break;
+        }
+        if (state == State::Text && plain && end - p >= 2 && IsAsciiLetter(static_cast<unsigned char>(p[1]))) {
+          // A start tag, the common case.
+          state = State::TagName;
+          m_startTag = true;
+          nameLength = 0;
+          ForgetLead();
+          ++p;
+          break;
+        }
+        char* const lt = p;
+        if (state == State::Text) {
+          call([&] { return OpenAfterLt(lt, end, atEnd, stop); });
+        } else {
+          call([&] { return CloseRawText(lt, end, atEnd, stop); });
+        }
         break;
       }
       case State::Quoted: {
-        char* const quote = m_quote == '"' ? Seek<kShifts, '"'>(p, end, stop) : Seek<kShifts, '\''>(p, end, stop);
-        if (stop || quote == end) {
-          p = quote;
-          break;
+        const char quote = m_quote;
+        char* q = p;
+        if (plain) {
+          // Values are short: a few bytes are looked at one by one first.
+          char* const near = end - p > 24 ? p + 24 : end;
+          while (q < near && *q != quote && static_cast<unsigned char>(*q) >= 0x20) ++q;
         }
-        m_state = State::AfterQuoted;
+        if (q == end || *q != quote) {
+          q = quote == '"' ? Seek<kShifts, '"'>(q, end, stop) : Seek<kShifts, '\''>(q, end, stop);
+          if (stop || q == end) {
+            p = q;
+            break;
+          }
+        }
+        state = State::AfterQuoted;
         ForgetLead();
-        p = quote + 1;
+        p = q + 1;
         break;
       }
       case State::Unquoted: {
         // Blanks and ">" end a value without quotes; a quote or "=" is part of it.
-        char* const q = Seek<kShifts, ' ', '\t', '\n', '\f', '\r', '>'>(p, end, stop);
-        if (stop || q == end) {
-          p = q;
-          break;
+        char* q = p;
+        if (plain) {
+          while (q < end && static_cast<unsigned char>(*q) > ' ' && *q != '>') ++q;
+        }
+        if (q == end || !(*q == '>' || IsMarkupBlank(static_cast<unsigned char>(*q)))) {
+          q = Seek<kShifts, ' ', '\t', '\n', '\f', '\r', '>'>(q, end, stop);
+          if (stop || q == end) {
+            p = q;
+            break;
+          }
         }
         if (*q == '>') {
-          EndTag();
+          state = EndTag();
         } else {
-          m_state = State::BeforeName;
+          state = State::BeforeName;
           ForgetLead();
         }
         p = q + 1;
@@ -261,10 +358,8 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
           m_dashes = 0;
           m_bang = false;
         }
-        if (stop || q == end) {
-          p = q;
-          break;
-        }
+        p = q;
+        if (stop || q == end) break;
         if (*q == '-') {
           m_dashes = m_bang || m_dashes == 0 ? 1 : m_dashes == kOpened ? kOpenedDash : 2;
           m_bang = false;
@@ -273,33 +368,32 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
           m_bang = m_dashes == 2 && !m_bang;
           if (!m_bang) m_dashes = 0;
         } else if (m_dashes >= 2) {  // "-->", "--!>", and "<!-->", "<!--->" as browsers read them
-          m_state = State::Text;
+          state = State::Text;
         } else {
           m_dashes = 0;
         }
-        p = q + 1;
+        ++p;
         break;
       }
       case State::Declaration: {
-        char* const gt = Seek<kShifts, '>'>(p, end, stop);
-        if (!stop && gt != end) m_state = State::Text;
-        p = stop || gt == end ? gt : gt + 1;
+        p = Seek<kShifts, '>'>(p, end, stop);
+        if (stop || p == end) break;
+        state = State::Text;
+        ++p;
         break;
       }
       case State::Block: {
         // m_bang: the "?" or "%" of the block's end came just before.
         char* const q = m_blockEnd == '?' ? Seek<kShifts, '?', '>'>(p, end, stop) : Seek<kShifts, '%', '>'>(p, end, stop);
         if (q != p) m_bang = false;
-        if (stop || q == end) {
-          p = q;
-          break;
-        }
+        p = q;
+        if (stop || q == end) break;
         if (*q != '>') {
           m_bang = true;
         } else if (m_bang) {
-          m_state = State::Text;
+          state = State::Text;
         }
-        p = q + 1;
+        ++p;
         break;
       }
       case State::TagName:
@@ -308,10 +402,101 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
       case State::AfterName:
       case State::BeforeValue:
       case State::AfterQuoted:
-        p = InTag<kTrack, kShifts>(p, end, stop);
+        if constexpr (kTrack) {
+          if (c >= 0x80 || c == kEsc || c == kShiftOut || c == kShiftIn || !m_cursor.Settled()) {
+            if (m_postponed && (c == kEsc || c == kShiftOut || c == kShiftIn ||
+                                (m_cursor.leadPending() && IsShiftJisTrail(c) && caseMap[c] != *p))) {
+              // Shift_JIS would keep this letter as the second byte of a
+              // character, single-byte text would convert it; or a shift came.
+              m_diverged = stop = true;
+              break;
+            }
+            if (m_cursor.Consume(c)) {
+              // A byte of a character: part of a name (that of no raw-text
+              // element), or the start of one, or of a value.
+              ++p;
+              if (state == State::TagName) {
+                nameLength = sizeof(m_name) + 1;
+              } else {
+                state = state == State::BeforeValue ? State::Unquoted : State::AttrName;
+              }
+              break;
+            }
+          }
+        }
+        switch (state) {
+          case State::TagName:
+            if (IsMarkupBlank(c) || c == '/' || c == '>') {
+              m_raw = RawTextElement(name, nameLength);
+              ++p;
+              state = c == '>' ? EndTag() : State::BeforeName;
+            } else {
+              // The name is kept, lower-cased, as far as a raw-text
+              // element's goes.
+              do {
+                const auto b = static_cast<unsigned char>(*p);
+                if (nameLength < sizeof(name)) name[nameLength] = kToLower.bytes[b];
+                nameLength += nameLength <= sizeof(name) ? 1 : 0;
+                const char mapped = caseMap[b];
+                changed |= static_cast<char>(mapped ^ *p);
+                *p++ = mapped;
+              } while (p < end && !stops.tag[static_cast<unsigned char>(*p)]);
+            }
+            break;
+          case State::AttrName:
+            if (IsMarkupBlank(c)) {
+              state = State::AfterName;
+            } else if (c == '/') {
+              state = State::BeforeName;
+            } else if (c == '=') {
+              state = State::BeforeValue;
+            } else if (c == '>') {
+              state = EndTag();
+            } else {
+              mapRun(stops.attribute);
+              break;
+            }
+            ++p;
+            break;
+          case State::BeforeValue:
+            ++p;
+            if (IsMarkupBlank(c)) break;
+            if (c == '"' || c == '\'') {
+              m_quote = static_cast<char>(c);
+              state = State::Quoted;
+            } else if (c == '>') {
+              state = EndTag();
+            } else {
+              state = State::Unquoted;
+            }
+            break;
+          default:  // before a name, after one, after a quoted value
+            if (IsMarkupBlank(c) || c == '/') {
+              // "/" goes back to before a name; a blank after a name or a
+              // quoted value waits for "=" or the next name.
+              if (state != State::AfterName || c == '/') state = State::BeforeName;
+              ++p;
+            } else if (c == '>') {
+              ++p;
+              state = EndTag();
+            } else if (c == '=' && state == State::AfterName) {
+              state = State::BeforeValue;
+              ++p;
+            } else {
+              // A name starts here, whatever the byte ("=" included before a
+              // name, or right after a closing quote).
+              state = State::AttrName;
+              mapRun(stops.attribute);
+            }
+            break;
+        }
         break;
     }
   }
+  m_state = state;
+  std::memcpy(m_name, name, sizeof(name));
+  m_nameLength = static_cast<unsigned char>(nameLength);
+  m_changed |= changed != 0;
   return static_cast<std::size_t>(p - data);
 }
 
@@ -347,131 +532,6 @@ template <bool kShifts, char... kSet>
       p = q + 1;
     }
   }
-}
-
-// The bytes of a tag up to its attribute values and its end, one at a time:
-// names are converted here.
-template <bool kTrack, bool kShifts>
-char* TagScanner::InTag(char* p, char* const end, bool& stop) {
-  bool changed = false;
-  const auto map = [this, &changed](char& c) {
-    const char mapped = MapAsciiCase(c, m_mode);
-    changed |= mapped != c;
-    c = mapped;
-  };
-  for (; p < end; ++p) {
-    const char c = *p;
-    if constexpr (kTrack) {
-      if (m_postponed && ((c == kEsc || c == kShiftOut || c == kShiftIn) ||
-                          (m_cursor.leadPending() && IsShiftJisTrail(static_cast<unsigned char>(c)) &&
-                           MapAsciiCase(c, m_mode) != c))) {
-        // Shift_JIS would keep this letter as the second byte of a
-        // character, single-byte text would convert it; or a shift came.
-        m_diverged = stop = true;
-        break;
-      }
-      if (m_cursor.Consume(static_cast<unsigned char>(c))) {
-        // A character of its own: part of a name (that of no raw-text
-        // element), or the start of one, or of a value.
-        if (m_state == State::TagName) {
-          m_nameLength = sizeof(m_name) + 1;
-        } else if (m_state == State::BeforeValue) {
-          m_state = State::Unquoted;
-          m_changed |= changed;
-          return p + 1;
-        } else {
-          m_state = State::AttrName;
-        }
-        continue;
-      }
-    }
-    switch (m_state) {
-      case State::TagName:
-        if (IsMarkupBlank(c) || c == '/') {
-          FinishName();
-          m_state = State::BeforeName;
-        } else if (c == '>') {
-          FinishName();
-          EndTag();
-          m_changed |= changed;
-          return p + 1;
-        } else {
-          if (m_nameLength < sizeof(m_name)) m_name[m_nameLength] = IsAsciiLetter(c) ? static_cast<char>(c | 0x20) : c;
-          if (m_nameLength <= sizeof(m_name)) ++m_nameLength;
-          map(*p);
-        }
-        break;
-      case State::BeforeName:
-        if (IsMarkupBlank(c) || c == '/') break;
-        if (c == '>') {
-          EndTag();
-          m_changed |= changed;
-          return p + 1;
-        }
-        m_state = State::AttrName;  // "=" here starts a name too
-        map(*p);
-        break;
-      case State::AttrName:
-        if (IsMarkupBlank(c)) {
-          m_state = State::AfterName;
-        } else if (c == '/') {
-          m_state = State::BeforeName;
-        } else if (c == '=') {
-          m_state = State::BeforeValue;
-        } else if (c == '>') {
-          EndTag();
-          m_changed |= changed;
-          return p + 1;
-        } else {
-          map(*p);
-        }
-        break;
-      case State::AfterName:
-        if (IsMarkupBlank(c)) break;
-        if (c == '/') {
-          m_state = State::BeforeName;
-        } else if (c == '=') {
-          m_state = State::BeforeValue;
-        } else if (c == '>') {
-          EndTag();
-          m_changed |= changed;
-          return p + 1;
-        } else {
-          m_state = State::AttrName;
-          map(*p);
-        }
-        break;
-      case State::BeforeValue:
-        if (IsMarkupBlank(c)) break;
-        m_changed |= changed;
-        if (c == '"' || c == '\'') {
-          m_quote = c;
-          m_state = State::Quoted;
-        } else if (c == '>') {
-          EndTag();
-        } else {
-          m_state = State::Unquoted;
-        }
-        return p + 1;
-      case State::AfterQuoted:
-        // An attribute right after a closing quote is a name all the same.
-        if (IsMarkupBlank(c) || c == '/') {
-          m_state = State::BeforeName;
-        } else if (c == '>') {
-          EndTag();
-          m_changed |= changed;
-          return p + 1;
-        } else {
-          m_state = State::AttrName;
-          map(*p);
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  m_changed |= changed;
-  return p;
 }
 
 // `lt` is a "<" in text. Returns where the scan goes on, having set the
@@ -556,18 +616,22 @@ void TagScanner::ForgetLead() {
   if (m_cursor.charset() == Charset::ShiftJis) m_cursor.SetLeadPending(false);
 }
 
-void TagScanner::FinishName() {
-  m_raw = -1;
-  if (!m_startTag || m_nameLength > sizeof(m_name)) return;
-  const std::string_view name(m_name, m_nameLength);
-  for (std::size_t i = 0; i < std::size(kRawText); ++i) {
-    if (name == kRawText[i]) m_raw = static_cast<signed char>(i);
+signed char TagScanner::RawTextElement(const char* name, unsigned length) const {
+  if (!m_startTag || length < 3 || length > 9) return -1;
+  switch (name[0]) {
+    case 'i': case 'n': case 'p': case 's': case 't': case 'x': break;
+    default: return -1;
   }
+  const std::string_view lowered(name, length);
+  for (std::size_t i = 0; i < std::size(kRawText); ++i) {
+    if (lowered == kRawText[i]) return static_cast<signed char>(i);
+  }
+  return -1;
 }
 
-void TagScanner::EndTag() {
-  m_state = m_startTag && m_raw >= 0 ? State::RawText : State::Text;
-  m_raw = m_state == State::RawText ? m_raw : -1;
+TagScanner::State TagScanner::EndTag() {
+  if (m_raw < 0) return State::Text;
+  return State::RawText;
 }
 
 bool ConvertLineTags(std::span<char> text, CaseMode mode, Charset charset) {

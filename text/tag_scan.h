@@ -42,24 +42,32 @@ class MultibyteCursor {
   // Takes the next byte of the file. True when it belongs to a multibyte
   // character or an escape sequence: such a byte is not markup and keeps its value.
   bool Consume(unsigned char c) {
+    bool part = false;
     switch (m_charset) {
       case Charset::SingleByte: return false;
-      case Charset::ShiftJis: return ConsumeShiftJis(c);
-      case Charset::Iso2022Jp: return ConsumeIso2022(c);
+      case Charset::ShiftJis: part = ConsumeShiftJis(c); break;
+      case Charset::Iso2022Jp: part = ConsumeIso2022(c); break;
     }
-    return false;
+    m_settled = !m_leadPending && !Pending() && !Shifted();
+    return part;
   }
 
   Charset charset() const { return m_charset; }
   // Shift_JIS: the last byte taken opened a double-byte character.
   bool leadPending() const { return m_leadPending; }
-  void SetLeadPending(bool pending) { m_leadPending = pending; }
+  void SetLeadPending(bool pending) {
+    m_leadPending = pending;
+    m_settled = !m_leadPending && !Pending() && !Shifted();
+  }
 
   // ISO-2022-JP: the bytes of the text are characters of a Japanese set,
   // not ASCII, until the next shift.
   bool Shifted() const { return m_g0Multibyte || m_shiftOut; }
   // ISO-2022-JP: the next byte's meaning depends on the bytes before it.
   bool Pending() const { return m_escape != Escape::None || m_singleShift; }
+  // No character or escape sequence is under way, and no shift is in force:
+  // an ASCII byte other than ESC, SO and SI is that character.
+  bool Settled() const { return m_settled; }
 
  private:
   bool ConsumeShiftJis(unsigned char c);
@@ -68,6 +76,7 @@ class MultibyteCursor {
   Charset m_charset;
   // Shift_JIS: the previous byte opened a double-byte character.
   bool m_leadPending = false;
+  bool m_settled = true;  // Settled(), kept up to date as bytes are taken
   // ISO-2022-JP. How far an escape sequence has come: after ESC, after ESC $,
   // after the byte that names the set to designate (ESC ( and the like), or
   // after both (ESC $ ( and the like); m_escapeSet is that byte.
@@ -136,15 +145,15 @@ class TagScanner {
 
   template <bool kTrack, bool kShifts>
   std::size_t Convert(char* data, std::size_t size, bool atEnd);
-  template <bool kTrack, bool kShifts>
-  char* InTag(char* p, char* end, bool& stop);
   template <bool kShifts, char... kSet>
   char* Seek(char* p, char* end, bool& stop);
   char* OpenAfterLt(char* lt, char* end, bool atEnd, bool& stop);
   char* CloseRawText(char* lt, char* end, bool atEnd, bool& stop);
   void EnterTag(bool startTag);
-  void FinishName();
-  void EndTag();
+  // Which raw-text element a start tag's name (lower-cased) opens, or -1.
+  signed char RawTextElement(const char* name, unsigned length) const;
+  // The state after the ">" that ends the tag in hand.
+  State EndTag();
   void ForgetLead();
 
   CaseMode m_mode;
