@@ -2,22 +2,28 @@
 """Compares pages before and after a tag-case conversion as a browser reads them.
 
 Usage: html_tree_check.py --case lower|upper [--same OTHER]... [--show N] ORIGINALS CONVERTED
+       html_tree_check.py --legacy ORIGINALS OUT
 
 Every file under ORIGINALS is parsed with html5lib (the parsing algorithm of
 browsers) and so is the file of the same name under CONVERTED. The two trees
 must be equal but for the case of element and attribute names: the text, the
 attribute values, the comments, the contents of scripts and styles, the
 doctype and the order of everything. A page where they are not is named with
-what differs, and the status is 1.
+what differs.
 
 It also counts the element and attribute names that the conversion left in
-the other case, each with its cause, found from where the name stands in the
-lines and 255-byte pieces the converter reads. Each --same OTHER folder must
-hold the same bytes as CONVERTED (the filter's output and a run's, say).
+the other case, found where a browser's tokenizer finds them in the whole
+file (names_of). Each --same OTHER folder must hold the same bytes as
+CONVERTED (the filter's output and a run's, say). The status is 1 when a page
+differs or a name was left in the other case (but in a page left as it was
+because it is XHTML).
+
+With --legacy, each page under ORIGINALS is written to OUT with its names in
+upper case, as pages were written in the 1990s: the ASCII names that
+names_of finds, nothing else.
 """
 
 import argparse
-import bisect
 import collections
 import multiprocessing
 import os
@@ -31,7 +37,6 @@ from html5lib import treewalkers
 RAW_TEXT = {b"script", b"style", b"xmp", b"iframe", b"noembed", b"noframes", b"textarea", b"title",
             b"plaintext"}
 SPACE = b"\t\n\f\r "
-CHUNK = 255  # the longest piece of a line the converter scans at once
 
 
 # --- The trees -----------------------------------------------------------
@@ -93,13 +98,17 @@ def hide_shifted_text(data):
 
 
 def find_closing(data, name, start):
-    """Where "</name" stands from `start` on, in any case, or len(data)."""
-    match = re.compile(rb"</" + re.escape(name), re.I).search(data, start)
+    """Where "</name" and a blank, "/" or ">" stand from `start` on, in any case, or len(data)."""
+    match = re.compile(rb"</" + re.escape(name) + rb"[\t\n\f\r />]", re.I).search(data, start)
     return match.start() if match else len(data)
 
 
 def names_of(data):
-    """(start, end, tag_start) of each element and attribute name, as a browser's tokenizer finds them."""
+    """(start, end, tag_start) of each element and attribute name, as a browser's tokenizer finds them.
+
+    Comments end at "-->" or "--!>" ("<!-->" and "<!--->" are whole ones);
+    "<!" and "</" before anything but a letter at ">"; server code, "<?" and
+    "<%", at "?>" and "%>" (no browser is shown it)."""
     data = hide_shifted_text(data)
     n, i = len(data), 0
     while True:
@@ -107,11 +116,18 @@ def names_of(data):
         if i < 0:
             return
         if data.startswith(b"<!--", i):
-            end = data.find(b"-->", i + 4)
-            i = n if end < 0 else end + 3
+            if data.startswith(b">", i + 4) or data.startswith(b"->", i + 4):
+                i = data.find(b">", i + 4) + 1
+                continue
+            ends = [e + len(m) for m in (b"-->", b"--!>") for e in [data.find(m, i + 4)] if e >= 0]
+            i = min(ends) if ends else n
             continue
-        if data[i + 1:i + 2] in (b"!", b"?"):
-            end = data.find(b">", i)
+        if data[i + 1:i + 2] in (b"?", b"%"):
+            end = data.find(data[i + 1:i + 2] + b">", i + 2)
+            i = n if end < 0 else end + 2
+            continue
+        if data[i + 1:i + 2] == b"!" or (data[i + 1:i + 2] == b"/" and not data[i + 2:i + 3].isalpha()):
+            end = data.find(b">", i + 2)
             i = n if end < 0 else end + 1
             continue
         closing = data[i + 1:i + 2] == b"/"
@@ -149,38 +165,13 @@ def names_of(data):
                         k += 1
         i = k
         if not closing and name in RAW_TEXT:
-            i = find_closing(data, name, i)
-
-
-def chunks_of(data):
-    """The pieces the converter scans: (start, end, copied whole)."""
-    pieces, script_open, at, n = [], False, 0, len(data)
-    while at < n:
-        lf = data.find(b"\n", at, at + CHUNK + 1)
-        if lf >= 0:
-            text_length = lf + 1 - at - (1 if lf > at and data[lf - 1] == ord("\r") else 0)
-            end = lf + 1 if text_length <= CHUNK else at + CHUNK
-        else:
-            end = min(at + CHUNK, n)
-        piece = data[at:end].lower()
-        opening, closing = piece.rfind(b"<script"), piece.rfind(b"</script")
-        if opening >= 0:
-            copied, script_open = True, closing < opening
-        elif closing >= 0:
-            copied, script_open = True, False
-        else:
-            copied = script_open
-        pieces.append((at, end, copied))
-        at = end
-    return pieces
+            i = n if name == b"plaintext" else find_closing(data, name, i)
 
 
 def name_counts(original, converted, case):
     """Counter of names: all, to change (a letter of the other case), left, and left by cause."""
     other = (lambda c: 0x41 <= c <= 0x5A) if case == "lower" else (lambda c: 0x61 <= c <= 0x7A)
     counts = collections.Counter()
-    pieces = chunks_of(original)
-    starts = [p[0] for p in pieces]
     untouched = original == converted
     for start, end, tag in names_of(original):
         counts["names"] += 1
@@ -189,22 +180,21 @@ def name_counts(original, converted, case):
         counts["to change"] += 1
         if not any(other(c) for c in converted[start:end]):
             continue
-        counts["left"] += 1
-        piece = pieces[bisect.bisect_right(starts, start) - 1]
         if untouched:
-            cause = "in a page left as it was (XHTML)"
-        elif piece[2]:
-            cause = "on a line copied whole for a script"
-        elif b"\n" in original[tag:start]:
-            cause = "a tag cut by a line end"
-        elif tag < piece[0]:
-            cause = "a tag cut by the 255-byte cut"
-        elif end > piece[1]:
-            cause = "a name cut by the 255-byte cut"
-        else:
-            cause = "other: " + original[tag:end][-60:].decode("latin-1")
-        counts["left: " + cause] += 1
+            counts["left in XHTML"] += 1
+            continue
+        counts["left"] += 1
+        counts["left: " + original[max(tag, start - 60):end].decode("latin-1")] += 1
     return counts
+
+
+def legacy(original):
+    """The page with the ASCII letters of its names in upper case."""
+    page = bytearray(original)
+    for start, end, _ in names_of(original):
+        if all(c < 0x80 for c in page[start:end]):
+            page[start:end] = page[start:end].upper()
+    return bytes(page)
 
 
 # --- The pages -----------------------------------------------------------
@@ -235,12 +225,26 @@ def check_page(job):
 
 def main():
     arguments = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    arguments.add_argument("--case", choices=("lower", "upper"), required=True)
+    arguments.add_argument("--case", choices=("lower", "upper"))
     arguments.add_argument("--same", action="append", default=[])
     arguments.add_argument("--show", type=int, default=10, help="pages with differences shown in full")
+    arguments.add_argument("--legacy", action="store_true", help="write legacy pages of ORIGINALS to the second folder")
     arguments.add_argument("originals")
     arguments.add_argument("converted")
     options = arguments.parse_args()
+
+    if not options.legacy and not options.case:
+        arguments.error("--case is needed")
+    if options.legacy:
+        for folder, _, files in os.walk(options.originals):
+            for name in files:
+                relative = os.path.relpath(os.path.join(folder, name), options.originals)
+                with open(os.path.join(folder, name), "rb") as f:
+                    page = legacy(f.read())
+                os.makedirs(os.path.dirname(os.path.join(options.converted, relative)), exist_ok=True)
+                with open(os.path.join(options.converted, relative), "wb") as f:
+                    f.write(page)
+        return 0
 
     jobs = []
     for folder, _, files in os.walk(options.originals):
@@ -264,17 +268,13 @@ def main():
     print("".join(f", {count} {what}" for what, count in sorted(differing.items())))
     if names["names"]:
         print(f"  names: {names['names']}, {names['to change']} to change, {names['left']} left in the other case "
-              f"({100.0 * names['left'] / names['names']:.3f}% of all names)")
-        causes = sorted(((count, key[len('left: '):]) for key, count in names.items() if key.startswith("left: ")),
-                        reverse=True)
-        others = [c for c in causes if c[1].startswith("other: ")]
-        for count, cause in [c for c in causes if not c[1].startswith("other: ")]:
-            print(f"    {count:8} {cause}")
-        if others:
-            print(f"    {sum(c for c, _ in others):8} other, such as:")
-            for count, cause in others[:5]:
-                print(f"             {count:5} {cause[len('other: '):]!r}")
-    return 1 if pages_differing else 0
+              f"({100.0 * names['left'] / names['names']:.3f}% of all names)"
+              + (f", {names['left in XHTML']} in XHTML pages left as they were" if names["left in XHTML"] else ""))
+        examples = sorted(((count, key[len("left: "):]) for key, count in names.items() if key.startswith("left: ")),
+                          reverse=True)
+        for count, where in examples[:10]:
+            print(f"    {count:6} {where!r}")
+    return 1 if pages_differing or names["left"] else 0
 
 
 if __name__ == "__main__":

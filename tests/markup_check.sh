@@ -2,10 +2,12 @@
 # Converts real pages to lower and to upper case, as a filter and by
 # `run -r`, and judges every conversion as a browser reads it
 # (tests/html_tree_check.py, html5lib): nothing but the case of element and
-# attribute names may change, and the filter and the run must write the
-# same bytes. The pages: those of tests/pages in UTF-8, Shift_JIS, EUC-JP
-# and ISO-2022-JP, and every EVERY-th page of the Debian documentation
-# packages' manuals (bench/build-corpus.sh), where those are installed.
+# attribute names may change, no name may be left in the other case, and the
+# filter and the run must write the same bytes. The pages: those of
+# tests/pages in UTF-8, Shift_JIS, EUC-JP and ISO-2022-JP, every EVERY-th
+# page of the Debian documentation packages' manuals (bench/build-corpus.sh),
+# where those are installed, and a legacy copy of each with its names in
+# upper case.
 # Usage: tests/markup_check.sh ZORMIN_CLI WORKDIR [EVERY]   (EVERY 1: all pages)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +21,7 @@ if ! "$python" -c 'import html5lib' 2>/dev/null; then
 fi
 
 pages="$work/pages"
-rm -rf "$pages" "$work/out"
+rm -rf "$pages" "$work/out" "$work/legacy"
 mkdir -p "$pages/utf-8"
 cp "$here"/tests/pages/*.htm "$pages/utf-8/"
 # The same pages declared and written in each legacy encoding (CP932 for
@@ -42,6 +44,8 @@ if ls -d "${documentation[@]}" >/dev/null 2>&1; then
 else
   echo "The Debian documentation packages are not installed: only the pages of tests/pages are judged." >&2
 fi
+"$python" "$here/tests/html_tree_check.py" --legacy "$pages" "$work/legacy"
+mv "$work/legacy" "$pages/legacy"
 echo "$(find "$pages" -type f | wc -l) pages, $(du -sb "$pages" | cut -f1) bytes"
 
 failed=0
