@@ -23,6 +23,21 @@ constexpr std::string_view kRawText[] = {"script", "style",   "textarea", "title
                                          "iframe", "noembed", "noframes", "plaintext"};
 constexpr signed char kPlaintext = 8;
 
+// Which raw-text element `name` (in any case) names, or -1. Most names are
+// told apart by their length and first letter alone.
+[[gnu::always_inline]] inline signed char RawTextIndex(const char* name, std::size_t length) {
+  if (length < 3 || length > 9) return -1;
+  const char first = static_cast<char>(name[0] | 0x20);
+  for (std::size_t i = 0; i < std::size(kRawText); ++i) {
+    const std::string_view raw = kRawText[i];
+    if (raw.size() != length || raw[0] != first) continue;
+    std::size_t k = 1;
+    while (k < length && IsAsciiLetter(static_cast<unsigned char>(name[k])) && (name[k] | 0x20) == raw[k]) ++k;
+    if (k == length) return static_cast<signed char>(i);
+  }
+  return -1;
+}
+
 // m_dashes in a comment beyond the dashes just before: the "--" of "<!--"
 // itself, and those followed by one more "-". Either closes the comment at a
 // ">", as two dashes do, but "!" after them is text.
@@ -214,7 +229,11 @@ bool MultibyteCursor::ConsumeIso2022(unsigned char c) {
 
 
 TagScanner::TagScanner(CaseMode mode, Charset charset, Vectors vectors)
-    : m_mode(mode), m_cursor(charset), m_vectors(Available(vectors)) {}
+    : m_mode(mode),
+      m_cursor(charset),
+      m_vectors(Available(vectors)),
+      m_units(m_vectors != Vectors::None && HaveUnitVectors()),
+      m_unitVectors(m_vectors == Vectors::Widest ? WidestUnitVectors() : UnitVectors::Narrow) {}
 
 void TagScanner::PostponeEncoding() {
   m_cursor = MultibyteCursor(Charset::ShiftJis);  // follows the double-byte characters all the same
@@ -284,7 +303,24 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
       *p++ = mapped;
     } while (p < end && !stopTable[static_cast<unsigned char>(*p)]);
   };
+  // The unit-wise path takes whole units of 64 bytes from where it is
+  // entered, in any state of a tag or of text; it hands what it does not
+  // take (comments, raw text, multibyte characters in tags) to the loop
+  // below, and takes over again a unit later.
+  char* units = m_units && !kShifts ? p : end;
+  if (m_units && m_postponed) units = p;
   while (p < end && !stop) {
+    if (p >= units) {
+      if (end - p >= kUnit + static_cast<std::ptrdiff_t>(kLookahead) && (!kTrack || m_cursor.Settled()) &&
+          state != State::Comment && state != State::Declaration && state != State::Block &&
+          state != State::RawText) {
+        const UnitRun run = Units<kTrack>(p, end, state, name, nameLength, changed);
+        p = run.at;
+        units = run.handedOver ? p + kUnit : end;
+        continue;
+      }
+      if (end - p < kUnit + static_cast<std::ptrdiff_t>(kLookahead)) units = end;
+    }
     const auto c = static_cast<unsigned char>(*p);
     switch (state) {
       case State::Text:
@@ -500,6 +536,196 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
   return static_cast<std::size_t>(p - data);
 }
 
+// The unit-wise path: the states of a tag and of text followed from one
+// marked byte to the next through the masks of a unit (unit_masks.h), and
+// the letters of the names between them flipped together. It stops where
+// fewer than a unit and kLookahead bytes are left, and hands over to the
+// byte-wise loop at a "<" that opens no tag or end tag ("<!", "<?", "<%",
+// "</" and no letter), after the start tag of a raw-text element, and with
+// kTrack at a byte of 0x80 or above in a tag; while the encoding is open, at
+// a unit that holds a shift of ISO-2022-JP.
+template <bool kTrack>
+TagScanner::UnitRun TagScanner::Units(char* const p, char* const end, State& state, char* const name,
+                                      unsigned& nameLength, char& changed) {
+  char* u = p;
+  int i = 0;  // the first byte of the unit at `u` not yet taken (may pass 64)
+  UnitMasks m;
+  std::uint64_t flips = 0;
+  const auto from = [&i](std::uint64_t mask) { return mask & (~std::uint64_t{0} << i); };
+  const auto first = [](std::uint64_t mask) { return mask == 0 ? kUnit : __builtin_ctzll(mask); };
+  const auto span = [](int a, int b) {  // bits a to b - 1, 0 <= a <= b <= 64
+    const std::uint64_t below = b >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+    return below & (~std::uint64_t{0} << a);
+  };
+  const auto handOver = [&](int at) {
+    if (flips != 0) FlipUnit(u, flips, m_unitVectors);
+    changed |= flips != 0 ? 0x20 : 0;
+    return UnitRun{u + at, true};
+  };
+  // A tag ended at byte k: the state after it, and whether it is a raw-text element's.
+  const auto endTag = [&](int k) {
+    state = EndTag();
+    i = k + 1;
+    return state == State::RawText;
+  };
+  const std::uint64_t noHigh = kTrack ? 0 : ~std::uint64_t{0};  // high bytes that end a run of a name
+  for (; end - u >= kUnit + static_cast<std::ptrdiff_t>(kLookahead); u += kUnit, i -= kUnit) {
+    ClassifyUnit(u, m_mode, m_unitVectors, m);
+    if (m_postponed && m.shift != 0) return handOver(i);
+    const std::uint64_t inTagHigh = m.high & ~noHigh;
+    flips = 0;
+    while (i < kUnit) {
+      switch (state) {
+        case State::Text: {
+          const int j = first(from(m.lt));
+          if (j == kUnit) {
+            i = kUnit;
+            break;
+          }
+          const auto c1 = static_cast<unsigned char>(u[j + 1]);
+          if (IsAsciiLetter(c1)) {
+            m_startTag = true;
+            i = j + 1;
+          } else if (c1 == '/' && IsAsciiLetter(static_cast<unsigned char>(u[j + 2]))) {
+            m_startTag = false;
+            i = j + 2;
+          } else if (c1 == '!' || c1 == '?' || c1 == '%' || c1 == '/') {
+            return handOver(j);
+          } else {
+            i = j + 1;
+            break;
+          }
+          state = State::TagName;
+          nameLength = 0;
+          break;
+        }
+        case State::TagName: {
+          const int k = first(from(m.blank | m.slash | m.gt | inTagHigh));
+          flips |= m.letter & span(i, k);
+          if (k == kUnit || nameLength != 0) {
+            // A name over two units is kept, lower-cased, as the loop
+            // below keeps names.
+            for (int b = i; b < k && nameLength <= sizeof(m_name); ++b, ++nameLength) {
+              if (nameLength < sizeof(m_name)) name[nameLength] = kToLower.bytes[static_cast<unsigned char>(u[b])];
+            }
+          }
+          if (k == kUnit) {
+            i = kUnit;
+            break;
+          }
+          if ((inTagHigh >> k) & 1) return handOver(k);
+          m_raw = !m_startTag ? -1
+                  : nameLength != 0 ? RawTextIndex(name, nameLength)
+                                    : RawTextIndex(u + i, static_cast<std::size_t>(k - i));
+          nameLength = 0;
+          if (u[k] == '>') {
+            if (endTag(k)) return handOver(i);
+          } else {
+            state = State::BeforeName;
+            i = k + 1;
+          }
+          break;
+        }
+        case State::BeforeName:
+        case State::AfterName:
+        case State::AfterQuoted: {
+          const int k = first(from(~(m.blank | m.slash)));
+          // A blank or "/" after a quoted value, and a "/" after a name, go
+          // back to before a name.
+          if (k > i && (state == State::AfterQuoted || (m.slash & span(i, k)) != 0)) state = State::BeforeName;
+          if (k == kUnit) {
+            i = kUnit;
+            break;
+          }
+          if ((inTagHigh >> k) & 1) return handOver(k);
+          const char c = u[k];
+          if (c == '>') {
+            if (endTag(k)) return handOver(i);
+          } else if (c == '=' && state == State::AfterName) {
+            state = State::BeforeValue;
+            i = k + 1;
+          } else {
+            state = State::AttrName;  // whatever the byte, "=" included
+            flips |= m.letter & (std::uint64_t{1} << k);
+            i = k + 1;
+          }
+          break;
+        }
+        case State::AttrName: {
+          const int k = first(from(m.blank | m.slash | m.eq | m.gt | inTagHigh));
+          flips |= m.letter & span(i, k);
+          if (k == kUnit) {
+            i = kUnit;
+            break;
+          }
+          if ((inTagHigh >> k) & 1) return handOver(k);
+          const char c = u[k];
+          if (c == '>') {
+            if (endTag(k)) return handOver(i);
+            break;
+          }
+          state = c == '=' ? State::BeforeValue : c == '/' ? State::BeforeName : State::AfterName;
+          i = k + 1;
+          break;
+        }
+        case State::BeforeValue: {
+          const int k = first(from(~m.blank));
+          if (k == kUnit) {
+            i = kUnit;
+            break;
+          }
+          if ((inTagHigh >> k) & 1) return handOver(k);
+          const char c = u[k];
+          if (c == '>') {
+            if (endTag(k)) return handOver(i);
+            break;
+          }
+          if (c == '"' || c == '\'') {
+            m_quote = c;
+            state = State::Quoted;
+          } else {
+            state = State::Unquoted;
+          }
+          i = k + 1;
+          break;
+        }
+        case State::Quoted: {
+          const int k = first(from(m_quote == '"' ? m.dq : m.sq));
+          if (k == kUnit) {
+            i = kUnit;
+            break;
+          }
+          state = State::AfterQuoted;
+          i = k + 1;
+          break;
+        }
+        case State::Unquoted: {
+          const int k = first(from(m.blank | m.gt));
+          if (k == kUnit) {
+            i = kUnit;
+            break;
+          }
+          if (u[k] == '>') {
+            if (endTag(k)) return handOver(i);
+            break;
+          }
+          state = State::BeforeName;
+          i = k + 1;
+          break;
+        }
+        default:
+          return handOver(i);
+      }
+    }
+    if (flips != 0) {
+      FlipUnit(u, flips, m_unitVectors);
+      changed |= 0x20;
+    }
+    flips = 0;
+  }
+  return UnitRun{u + i, false};
+}
+
 // The first byte from `p` on that is one of kSet and is markup, or `end`.
 // With kShifts, the ISO-2022-JP shifts on the way are taken (the bytes of
 // shifted text are characters, never markup), or, while the encoding is
@@ -617,16 +843,7 @@ void TagScanner::ForgetLead() {
 }
 
 signed char TagScanner::RawTextElement(const char* name, unsigned length) const {
-  if (!m_startTag || length < 3 || length > 9) return -1;
-  switch (name[0]) {
-    case 'i': case 'n': case 'p': case 's': case 't': case 'x': break;
-    default: return -1;
-  }
-  const std::string_view lowered(name, length);
-  for (std::size_t i = 0; i < std::size(kRawText); ++i) {
-    if (lowered == kRawText[i]) return static_cast<signed char>(i);
-  }
-  return -1;
+  return m_startTag ? RawTextIndex(name, length) : -1;
 }
 
 TagScanner::State TagScanner::EndTag() {

@@ -24,6 +24,7 @@
 #include <span>
 
 #include "text/case_mode.h"
+#include "text/unit_masks.h"
 
 namespace zormin {
 
@@ -147,6 +148,14 @@ class TagScanner {
   std::size_t Convert(char* data, std::size_t size, bool atEnd);
   template <bool kShifts, char... kSet>
   char* Seek(char* p, char* end, bool& stop);
+  // Where the unit-wise path stopped: at the end of its last whole unit, or
+  // where it handed over to the byte-wise loop.
+  struct UnitRun {
+    char* at;
+    bool handedOver;
+  };
+  template <bool kTrack>
+  UnitRun Units(char* p, char* end, State& state, char* name, unsigned& nameLength, char& changed);
   char* OpenAfterLt(char* lt, char* end, bool atEnd, bool& stop);
   char* CloseRawText(char* lt, char* end, bool atEnd, bool& stop);
   void EnterTag(bool startTag);
@@ -159,6 +168,8 @@ class TagScanner {
   CaseMode m_mode;
   MultibyteCursor m_cursor;
   Vectors m_vectors;
+  bool m_units;  // the unit-wise path is taken where it can be
+  UnitVectors m_unitVectors;
   State m_state = State::Text;
   bool m_startTag = false;
   // The element name of a start tag, lower-cased, as far as a raw-text
