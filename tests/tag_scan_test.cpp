@@ -204,16 +204,24 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
 
 // A text handed over as a file is read: pieces of `pieceSize` bytes, what
 // the scanner did not take handed over again with the next piece.
+// With `postponed`, the encoding is named only where the readings part.
 std::string InPieces(const std::string& text, CaseMode mode, Charset charset, TagScanner::Vectors vectors,
-                     std::size_t pieceSize) {
+                     std::size_t pieceSize, bool postponed = false) {
   TagScanner scanner(mode, charset, vectors);
+  if (postponed) scanner.PostponeEncoding();
   std::string out, buffer;
   for (std::size_t read = 0;;) {
     const std::size_t n = std::min(pieceSize, text.size() - read);
     buffer.append(text, read, n);
     read += n;
     const bool atEnd = read == text.size();
-    const std::size_t used = scanner.ConvertBlock(buffer, atEnd);
+    std::size_t used = scanner.ConvertBlock(buffer, atEnd);
+    if (scanner.diverged()) {
+      out.append(buffer, 0, used);
+      buffer.erase(0, used);
+      scanner.DecideEncoding(charset);
+      used = scanner.ConvertBlock(buffer, atEnd);
+    }
     EXPECT_LE(used, buffer.size());
     EXPECT_TRUE(atEnd ? used == buffer.size() : buffer.size() - used < TagScanner::kLookahead);
     out.append(buffer, 0, used);
@@ -223,20 +231,24 @@ std::string InPieces(const std::string& text, CaseMode mode, Charset charset, Ta
   return out;
 }
 
-// Texts built of the bytes and words each state of the scan looks at, and of
-// runs long enough for the vectors, in every encoding: whole, in pieces of
-// every size up to 80 bytes, and with vectors of each width or none, the
-// bytes are the model's.
+// Texts built of the bytes and words each state of the scan looks at, of
+// runs long enough for the vectors and of plain markup that the unit-wise
+// path takes, in every encoding: whole, in pieces of every size up to 80
+// bytes, with vectors of each width or none, and with the encoding named at
+// once or where it matters, the bytes are the model's.
 TEST(TagScanner, SameBytesWhateverThePiecesAndTheVectors) {
   static const std::vector<std::string> pieces = {
       "<", ">", "=", "\"", "'", "!", "?", "%", "-", "/", " ", "\t", "\n", "\r\n", "\r", "a", "B", "<A HREF=",
       "<A T='x y'", "<A T=\"a>b\" C>", "<?", "?>", "<%", "%>", "<!--", "-->", "--!>", "<!", "</", "<SCRIPT>",
       "</script>", "<Title>", "</TITLE ", "<style>", "</STYLE/", "<xmp>", "</xmp>", "<plaintext>",
       "\x83\x41", "\x83", "\xA4\xA2", "\xE6\x97\xA5", "\x1b$B", "\x1b(B", "<g>e", "\x1b(I", "\x0e", "\x0f",
-      std::string(40, 'W'), std::string(70, 'v') + "<", "<P " + std::string(70, 'Q') + " "};
+      std::string(40, 'W'), std::string(70, 'v') + "<", "<P " + std::string(70, 'Q') + " ",
+      "<TABLE BORDER=1><TR><TD CLASS=\"x\" VALIGN=top><A HREF=\"a.htm\">Go</A></TD>",
+      "<td><IMG SRC='b.gif' ALT=\"\" / ></td></TR>\n", "<p class = \"A B\"\tid=x>Text, more text. ", "</P>",
+      "<BR><HR NOSHADE SIZE=1>", "<A\nHREF=\"x\"\nTARGET=_top\n>"};
   std::mt19937 rng(20261213);
-  std::uniform_int_distribution<std::size_t> count(0, 60), pick(0, pieces.size() - 1);
-  for (int round = 0; round < 120; ++round) {
+  std::uniform_int_distribution<std::size_t> count(0, 80), pick(0, pieces.size() - 1);
+  for (int round = 0; round < 150; ++round) {
     std::string text;
     for (std::size_t n = count(rng); n > 0; --n) text += pieces[pick(rng)];
     const CaseMode mode = round % 2 != 0 ? U : L;
@@ -247,6 +259,10 @@ TEST(TagScanner, SameBytesWhateverThePiecesAndTheVectors) {
     for (const auto vectors : {TagScanner::Vectors::Widest, TagScanner::Vectors::Narrow, TagScanner::Vectors::None}) {
       for (std::size_t size = 1; size <= 80; ++size) {
         ASSERT_EQ(InPieces(text, mode, charset, vectors, size), expected) << "pieces of " << size;
+      }
+      for (const std::size_t size : {std::size_t{97}, std::size_t{512}, text.size() + 1}) {
+        ASSERT_EQ(InPieces(text, mode, charset, vectors, size), expected) << "pieces of " << size;
+        ASSERT_EQ(InPieces(text, mode, charset, vectors, size, true), expected) << "pieces of " << size << ", postponed";
       }
     }
   }

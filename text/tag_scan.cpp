@@ -547,183 +547,251 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
 template <bool kTrack>
 TagScanner::UnitRun TagScanner::Units(char* const p, char* const end, State& state, char* const name,
                                       unsigned& nameLength, char& changed) {
+  constexpr std::ptrdiff_t kNeed = kUnit + static_cast<std::ptrdiff_t>(kLookahead);
+  if (end - p < kNeed) return UnitRun{p, false};
   char* u = p;
   int i = 0;  // the first byte of the unit at `u` not yet taken (may pass 64)
+  int k = 0;  // the marked byte a state's run ends at
   UnitMasks m;
   std::uint64_t flips = 0;
+  std::uint64_t inTagHigh = 0;  // with kTrack, the bytes of 0x80 and above, which end a tag's run
   const auto from = [&i](std::uint64_t mask) { return mask & (~std::uint64_t{0} << i); };
   const auto first = [](std::uint64_t mask) { return mask == 0 ? kUnit : __builtin_ctzll(mask); };
   const auto span = [](int a, int b) {  // bits a to b - 1, 0 <= a <= b <= 64
     const std::uint64_t below = b >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
     return below & (~std::uint64_t{0} << a);
   };
-  const auto handOver = [&](int at) {
-    if (flips != 0) FlipUnit(u, flips, m_unitVectors);
-    changed |= flips != 0 ? 0x20 : 0;
-    return UnitRun{u + at, true};
-  };
-  // A tag ended at byte k: the state after it, and whether it is a raw-text element's.
-  const auto endTag = [&](int k) {
-    state = EndTag();
-    i = k + 1;
-    return state == State::RawText;
-  };
-  const std::uint64_t noHigh = kTrack ? 0 : ~std::uint64_t{0};  // high bytes that end a run of a name
-  for (; end - u >= kUnit + static_cast<std::ptrdiff_t>(kLookahead); u += kUnit, i -= kUnit) {
-    ClassifyUnit(u, m_mode, m_unitVectors, m);
-    if (m_postponed && m.shift != 0) return handOver(i);
-    const std::uint64_t inTagHigh = m.high & ~noHigh;
-    flips = 0;
-    while (i < kUnit) {
-      switch (state) {
-        case State::Text: {
-          const int j = first(from(m.lt));
-          if (j == kUnit) {
-            i = kUnit;
-            break;
-          }
-          const auto c1 = static_cast<unsigned char>(u[j + 1]);
-          if (IsAsciiLetter(c1)) {
-            m_startTag = true;
-            i = j + 1;
-          } else if (c1 == '/' && IsAsciiLetter(static_cast<unsigned char>(u[j + 2]))) {
-            m_startTag = false;
-            i = j + 2;
-          } else if (c1 == '!' || c1 == '?' || c1 == '%' || c1 == '/') {
-            return handOver(j);
-          } else {
-            i = j + 1;
-            break;
-          }
-          state = State::TagName;
-          nameLength = 0;
-          break;
-        }
-        case State::TagName: {
-          const int k = first(from(m.blank | m.slash | m.gt | inTagHigh));
-          flips |= m.letter & span(i, k);
-          if (k == kUnit || nameLength != 0) {
-            // A name over two units is kept, lower-cased, as the loop
-            // below keeps names.
-            for (int b = i; b < k && nameLength <= sizeof(m_name); ++b, ++nameLength) {
-              if (nameLength < sizeof(m_name)) name[nameLength] = kToLower.bytes[static_cast<unsigned char>(u[b])];
-            }
-          }
-          if (k == kUnit) {
-            i = kUnit;
-            break;
-          }
-          if ((inTagHigh >> k) & 1) return handOver(k);
-          m_raw = !m_startTag ? -1
-                  : nameLength != 0 ? RawTextIndex(name, nameLength)
-                                    : RawTextIndex(u + i, static_cast<std::size_t>(k - i));
-          nameLength = 0;
-          if (u[k] == '>') {
-            if (endTag(k)) return handOver(i);
-          } else {
-            state = State::BeforeName;
-            i = k + 1;
-          }
-          break;
-        }
-        case State::BeforeName:
-        case State::AfterName:
-        case State::AfterQuoted: {
-          const int k = first(from(~(m.blank | m.slash)));
-          // A blank or "/" after a quoted value, and a "/" after a name, go
-          // back to before a name.
-          if (k > i && (state == State::AfterQuoted || (m.slash & span(i, k)) != 0)) state = State::BeforeName;
-          if (k == kUnit) {
-            i = kUnit;
-            break;
-          }
-          if ((inTagHigh >> k) & 1) return handOver(k);
-          const char c = u[k];
-          if (c == '>') {
-            if (endTag(k)) return handOver(i);
-          } else if (c == '=' && state == State::AfterName) {
-            state = State::BeforeValue;
-            i = k + 1;
-          } else {
-            state = State::AttrName;  // whatever the byte, "=" included
-            flips |= m.letter & (std::uint64_t{1} << k);
-            i = k + 1;
-          }
-          break;
-        }
-        case State::AttrName: {
-          const int k = first(from(m.blank | m.slash | m.eq | m.gt | inTagHigh));
-          flips |= m.letter & span(i, k);
-          if (k == kUnit) {
-            i = kUnit;
-            break;
-          }
-          if ((inTagHigh >> k) & 1) return handOver(k);
-          const char c = u[k];
-          if (c == '>') {
-            if (endTag(k)) return handOver(i);
-            break;
-          }
-          state = c == '=' ? State::BeforeValue : c == '/' ? State::BeforeName : State::AfterName;
-          i = k + 1;
-          break;
-        }
-        case State::BeforeValue: {
-          const int k = first(from(~m.blank));
-          if (k == kUnit) {
-            i = kUnit;
-            break;
-          }
-          if ((inTagHigh >> k) & 1) return handOver(k);
-          const char c = u[k];
-          if (c == '>') {
-            if (endTag(k)) return handOver(i);
-            break;
-          }
-          if (c == '"' || c == '\'') {
-            m_quote = c;
-            state = State::Quoted;
-          } else {
-            state = State::Unquoted;
-          }
-          i = k + 1;
-          break;
-        }
-        case State::Quoted: {
-          const int k = first(from(m_quote == '"' ? m.dq : m.sq));
-          if (k == kUnit) {
-            i = kUnit;
-            break;
-          }
-          state = State::AfterQuoted;
-          i = k + 1;
-          break;
-        }
-        case State::Unquoted: {
-          const int k = first(from(m.blank | m.gt));
-          if (k == kUnit) {
-            i = kUnit;
-            break;
-          }
-          if (u[k] == '>') {
-            if (endTag(k)) return handOver(i);
-            break;
-          }
-          state = State::BeforeName;
-          i = k + 1;
-          break;
-        }
-        default:
-          return handOver(i);
-      }
-    }
+  const auto highAt = [&inTagHigh](int at) { return kTrack && inTagHigh != 0 && ((inTagHigh >> at) & 1) != 0; };
+  const auto handOver = [&](State at, int position) {
+    state = at;
     if (flips != 0) {
       FlipUnit(u, flips, m_unitVectors);
       changed |= 0x20;
     }
-    flips = 0;
+    return UnitRun{u + position, true};
+  };
+
+  // Each state is a label; a run that reaches the end of the unit saves its
+  // state and goes on with the next unit from there.
+classify:
+  flips = 0;
+  ClassifyUnit(u, m_mode, m_unitVectors, m);
+  if (m_postponed && m.shift != 0) return handOver(state, i);
+  if constexpr (kTrack) inTagHigh = m.high;
+  switch (state) {
+    case State::Text: goto text;
+    case State::TagName: goto tagName;
+    case State::BeforeName: goto beforeName;
+    case State::AttrName: goto attrName;
+    case State::AfterName: goto afterName;
+    case State::BeforeValue: goto beforeValue;
+    case State::Quoted: goto quoted;
+    case State::Unquoted: goto unquoted;
+    case State::AfterQuoted: goto afterQuoted;
+    default: return handOver(state, i);
   }
-  return UnitRun{u + i, false};
+
+unitEnd:
+  if (flips != 0) {
+    FlipUnit(u, flips, m_unitVectors);
+    changed |= 0x20;
+  }
+  u += kUnit;
+  i -= kUnit;
+  if (end - u < kNeed) return UnitRun{u + i, false};
+  goto classify;
+
+text:
+  if (i >= kUnit) {
+    state = State::Text;
+    goto unitEnd;
+  }
+  k = first(from(m.lt));
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::Text;
+    goto unitEnd;
+  }
+  {
+    const auto c1 = static_cast<unsigned char>(u[k + 1]);
+    if (IsAsciiLetter(c1)) {
+      m_startTag = true;
+      i = k + 1;
+    } else if (c1 == '/' && IsAsciiLetter(static_cast<unsigned char>(u[k + 2]))) {
+      m_startTag = false;
+      i = k + 2;
+    } else if (c1 == '!' || c1 == '?' || c1 == '%' || c1 == '/') {
+      return handOver(State::Text, k);
+    } else {
+      i = k + 1;
+      goto text;
+    }
+  }
+  nameLength = 0;
+  goto tagName;
+
+tagName:
+  if (i >= kUnit) {
+    state = State::TagName;
+    goto unitEnd;
+  }
+  k = first(from(m.blank | m.slash | m.gt | inTagHigh));
+  flips |= m.letter & span(i, k);
+  if (k == kUnit || nameLength != 0) {
+    // A name over two units is kept, lower-cased, as the byte-wise loop
+    // keeps names.
+    for (int b = i; b < k && nameLength <= sizeof(m_name); ++b, ++nameLength) {
+      if (nameLength < sizeof(m_name)) name[nameLength] = kToLower.bytes[static_cast<unsigned char>(u[b])];
+    }
+  }
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::TagName;
+    goto unitEnd;
+  }
+  if (highAt(k)) return handOver(State::TagName, k);
+  m_raw = !m_startTag ? -1
+          : nameLength != 0 ? RawTextIndex(name, nameLength)
+                            : RawTextIndex(u + i, static_cast<std::size_t>(k - i));
+  nameLength = 0;
+  i = k + 1;
+  if (u[k] == '>') goto tagEnd;
+  goto beforeName;
+
+tagEnd:
+  if (m_raw >= 0 && m_startTag) return handOver(State::RawText, i);
+  m_raw = -1;
+  goto text;
+
+beforeName:
+  if (i >= kUnit) {
+    state = State::BeforeName;
+    goto unitEnd;
+  }
+  k = first(from(~(m.blank | m.slash)));
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::BeforeName;
+    goto unitEnd;
+  }
+  goto nameOrEnd;
+
+afterName:
+  if (i >= kUnit) {
+    state = State::AfterName;
+    goto unitEnd;
+  }
+  k = first(from(~(m.blank | m.slash)));
+  if ((m.slash & span(i, k)) != 0) {  // "/" goes back to before a name
+    if (k == kUnit) {
+      i = kUnit;
+      state = State::BeforeName;
+      goto unitEnd;
+    }
+    goto nameOrEnd;
+  }
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::AfterName;
+    goto unitEnd;
+  }
+  if (u[k] == '=') {
+    i = k + 1;
+    goto beforeValue;
+  }
+  goto nameOrEnd;
+
+afterQuoted:
+  if (i >= kUnit) {
+    state = State::AfterQuoted;
+    goto unitEnd;
+  }
+  k = first(from(~(m.blank | m.slash)));
+  if (k == kUnit) {
+    state = k > i ? State::BeforeName : State::AfterQuoted;
+    i = kUnit;
+    goto unitEnd;
+  }
+  goto nameOrEnd;
+
+nameOrEnd:  // byte k, no blank and no "/", ends the tag or starts a name
+  if (highAt(k)) return handOver(State::BeforeName, k);
+  i = k + 1;
+  if (u[k] == '>') goto tagEnd;
+  flips |= m.letter & (std::uint64_t{1} << k);  // whatever the byte, "=" included
+  goto attrName;
+
+attrName:
+  if (i >= kUnit) {
+    state = State::AttrName;
+    goto unitEnd;
+  }
+  k = first(from(m.blank | m.slash | m.eq | m.gt | inTagHigh));
+  flips |= m.letter & span(i, k);
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::AttrName;
+    goto unitEnd;
+  }
+  if (highAt(k)) return handOver(State::AttrName, k);
+  i = k + 1;
+  switch (u[k]) {
+    case '=': goto beforeValue;
+    case '>': goto tagEnd;
+    case '/': goto beforeName;
+    default: goto afterName;
+  }
+
+beforeValue:
+  if (i >= kUnit) {
+    state = State::BeforeValue;
+    goto unitEnd;
+  }
+  k = first(from(~m.blank));
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::BeforeValue;
+    goto unitEnd;
+  }
+  if (highAt(k)) return handOver(State::BeforeValue, k);
+  i = k + 1;
+  switch (u[k]) {
+    case '"':
+    case '\'':
+      m_quote = u[k];
+      goto quoted;
+    case '>': goto tagEnd;
+    default: goto unquoted;
+  }
+
+quoted:
+  if (i >= kUnit) {
+    state = State::Quoted;
+    goto unitEnd;
+  }
+  k = first(from(m_quote == '"' ? m.dq : m.sq));
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::Quoted;
+    goto unitEnd;
+  }
+  i = k + 1;
+  goto afterQuoted;
+
+unquoted:
+  if (i >= kUnit) {
+    state = State::Unquoted;
+    goto unitEnd;
+  }
+  k = first(from(m.blank | m.gt));
+  if (k == kUnit) {
+    i = kUnit;
+    state = State::Unquoted;
+    goto unitEnd;
+  }
+  i = k + 1;
+  if (u[k] == '>') goto tagEnd;
+  goto beforeName;
 }
 
 // The first byte from `p` on that is one of kSet and is markup, or `end`.
