@@ -23,19 +23,27 @@ constexpr std::string_view kRawText[] = {"script", "style",   "textarea", "title
                                          "iframe", "noembed", "noframes", "plaintext"};
 constexpr signed char kPlaintext = 8;
 
-// Which raw-text element `name` (in any case) names, or -1. Most names are
-// told apart by their length and first letter alone.
+// Which raw-text element `name` (in any case) names, or -1 (the indexes of
+// kRawText by length). Most names are told apart by their length and first
+// letter alone.
 [[gnu::always_inline]] inline signed char RawTextIndex(const char* name, std::size_t length) {
-  if (length < 3 || length > 9) return -1;
+  const auto is = [&](signed char index) {
+    const std::string_view raw = kRawText[static_cast<std::size_t>(index)];
+    for (std::size_t k = 0; k < length; ++k) {
+      if (!IsAsciiLetter(static_cast<unsigned char>(name[k])) || (name[k] | 0x20) != raw[k]) return false;
+    }
+    return true;
+  };
   const char first = static_cast<char>(name[0] | 0x20);
-  for (std::size_t i = 0; i < std::size(kRawText); ++i) {
-    const std::string_view raw = kRawText[i];
-    if (raw.size() != length || raw[0] != first) continue;
-    std::size_t k = 1;
-    while (k < length && IsAsciiLetter(static_cast<unsigned char>(name[k])) && (name[k] | 0x20) == raw[k]) ++k;
-    if (k == length) return static_cast<signed char>(i);
+  switch (length) {
+    case 3: return first == 'x' && is(4) ? 4 : -1;
+    case 5: return first == 's' && is(1) ? 1 : first == 't' && is(3) ? 3 : -1;
+    case 6: return first == 's' && is(0) ? 0 : first == 'i' && is(5) ? 5 : -1;
+    case 7: return first == 'n' && is(6) ? 6 : -1;
+    case 8: return first == 't' && is(2) ? 2 : first == 'n' && is(7) ? 7 : -1;
+    case 9: return first == 'p' && is(8) ? 8 : -1;
+    default: return -1;
   }
-  return -1;
 }
 
 // m_dashes in a comment beyond the dashes just before: the "--" of "<!--"
