@@ -1,5 +1,5 @@
-// Throughput of the conversion of a text in memory, by encoding: the scan,
-// the chunks and the script rule, without any file I/O.
+// Throughput of the conversion of a text in memory, by encoding: the scan
+// alone, without any file I/O.
 
 #include <benchmark/benchmark.h>
 

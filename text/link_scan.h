@@ -3,10 +3,10 @@
 // tags that name a file (href, src and the like), where their bytes lie, and
 // the file each one names relative to the page's folder.
 //
-// A page is read as a browser reads its tags, not as the tag-case scan
-// (tag_scan.h) cuts it into chunks: a tag may span lines, a quoted value
-// ends only at its own quote, and a tag the end of the page cuts short makes
-// no reference. Comments, declarations (<!...>), <?...?> and <%...%> are
+// A page is read as a browser reads its tags, as the tag-case scan
+// (tag_scan.h) reads it: a tag may span lines, a quoted value ends only at
+// its own quote, and a tag the end of the page cuts short makes no
+// reference. Comments, declarations (<!...>), <?...?> and <%...%> are
 // passed over, and so are the contents of the elements whose text is never
 // read as tags (script, style, textarea, title, xmp); those elements' own
 // attributes (<script src="a.js">) count. The bytes of a double-byte character

@@ -1,15 +1,11 @@
 #pragma once
-// What the bytes of a text are, as far as the converter cares: the chunks it
-// is read in, and which bytes make up the characters of Shift_JIS and UTF-8.
+// What the bytes of a text are, as far as the converter cares: letters,
+// blanks, and which bytes make up the characters of Shift_JIS and UTF-8.
 
 #include <cstddef>
 #include <string_view>
 
 namespace zormin {
-
-// The longest chunk the scan takes, in bytes: what a 256-byte line buffer
-// holds. A longer line is scanned in pieces of this size.
-inline constexpr std::size_t kChunkMax = 255;
 
 // ASCII only; the locale is never consulted.
 constexpr bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
