@@ -40,26 +40,44 @@ inline std::vector<bool> MultibyteBytes(const std::string& text, Charset charset
         shiftOut = c == 0x0E;
         marked[i] = true;
       } else if (c == 0x1B) {
+        // An escape sequence: ESC, intermediate bytes, a final byte. Each
+        // byte that still fits a sequence belongs to it; the first that
+        // does not is an ordinary byte (a letter right after ESC or ESC $
+        // excepted, which could otherwise make one).
         marked[i] = true;
+        const auto take = [&](std::size_t k) {
+          if (k < text.size()) marked[k] = true;
+        };
+        const bool isSet = [&] { return at(i + 1) != 0 && setBytes.find(static_cast<char>(at(i + 1))) != std::string::npos; }();
         const unsigned char a = at(i + 1), b = at(i + 2), f = at(i + 3);
-        std::size_t length = 0;  // of the sequence after ESC
-        if (a == '$' && (b == '@' || b == 'A' || b == 'B')) {
-          g0Multibyte = true;
-          length = 2;
-        } else if (a == '$' && b != 0 && setBytes.find(static_cast<char>(b)) != std::string::npos && In(f, 0x40, 0x7E)) {
-          if (b == '(') g0Multibyte = true;
-          length = 3;
-        } else if (a != 0 && setBytes.find(static_cast<char>(a)) != std::string::npos && In(b, 0x40, 0x7E)) {
-          if (a == '(') g0Multibyte = b == 'I';
-          length = 2;
+        const bool bIsSet = b != 0 && setBytes.find(static_cast<char>(b)) != std::string::npos;
+        std::size_t length = 0;  // of the bytes after ESC that belong to it
+        if (a == '$') {
+          length = 1;
+          if (b == '@' || b == 'A' || b == 'B') {
+            g0Multibyte = true;
+            length = 2;
+          } else if (bIsSet) {
+            length = 2;
+            if (In(f, 0x40, 0x7E)) {
+              if (b == '(') g0Multibyte = true;
+              length = 3;
+            }
+          } else if (IsLetter(b)) {
+            length = 2;
+          }
+        } else if (isSet) {
+          length = 1;
+          if (In(b, 0x40, 0x7E)) {
+            if (a == '(') g0Multibyte = b == 'I';
+            length = 2;
+          }
         } else if (a == 'N' || a == 'O') {
           length = In(b, 0x20, 0x7F) ? 2 : 1;  // a single shift and its character
-        } else if (a == '$' && i + 2 < text.size() && IsLetter(b)) {
-          length = 2;  // ESC $ and a letter that makes no sequence: the letter stays
-        } else if (i + 1 < text.size() && IsLetter(a)) {
+        } else if (IsLetter(a)) {
           length = 1;
         }
-        for (std::size_t k = 1; k <= length && i + k < text.size(); ++k) marked[i + k] = true;
+        for (std::size_t k = 1; k <= length; ++k) take(i + k);
         i += length;
       } else {
         marked[i] = g0Multibyte || shiftOut;

@@ -268,5 +268,27 @@ TEST(TagScanner, SameBytesWhateverThePiecesAndTheVectors) {
   }
 }
 
+// A block that starts in a value with ISO-2022-JP kanji in force: the
+// kanji's bytes (">", quotes, blanks among them) end nothing, wherever the
+// blocks are cut.
+TEST(TagScanner, KanjiBytesAtTheStartOfABlockAreNoMarkup) {
+  const std::string in = "\x1b$B", out = "\x1b(B";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<A B=x" + in + ">\" !" + out + " C>", "<a b=x" + in + ">\" !" + out + " c>"},
+      {"<A B=\"" + in + "\"> \"" + out + "\" C>", "<a b=\"" + in + "\"> \"" + out + "\" c>"},
+      {"<A B='" + in + "'>'" + out + "' C>", "<a b='" + in + "'>'" + out + "' c>"},
+      {"<A " + in + " >" + out + " C>", "<a " + in + " >" + out + " c>"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    ASSERT_EQ(model::Convert(text, L, Charset::Iso2022Jp), expected);
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      for (const auto vectors : {TagScanner::Vectors::Widest, TagScanner::Vectors::None}) {
+        EXPECT_EQ(InPieces(text, L, Charset::Iso2022Jp, vectors, size), expected) << "pieces of " << size;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zormin

@@ -362,7 +362,7 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
           char* const near = end - p > 24 ? p + 24 : end;
           while (q < near && *q != quote && static_cast<unsigned char>(*q) >= 0x20) ++q;
         }
-        if (q == end || *q != quote) {
+        if (!plain || q == end || *q != quote) {
           q = quote == '"' ? Seek<kShifts, '"'>(q, end, stop) : Seek<kShifts, '\''>(q, end, stop);
           if (stop || q == end) {
             p = q;
@@ -380,7 +380,7 @@ std::size_t TagScanner::Convert(char* const data, std::size_t size, bool atEnd) 
         if (plain) {
           while (q < end && static_cast<unsigned char>(*q) > ' ' && *q != '>') ++q;
         }
-        if (q == end || !(*q == '>' || IsMarkupBlank(static_cast<unsigned char>(*q)))) {
+        if (!plain || q == end || !(*q == '>' || IsMarkupBlank(static_cast<unsigned char>(*q)))) {
           q = Seek<kShifts, ' ', '\t', '\n', '\f', '\r', '>'>(q, end, stop);
           if (stop || q == end) {
             p = q;
