@@ -191,6 +191,9 @@ TEST(ConvertLineTags, NeverChangesAByteOfAMultibyteCharacter) {
       // But a letter right after ESC or ESC $ keeps its case: "n" made "N"
       // would be a single shift, "b" made "B" a shift into kanji.
       {Charset::Iso2022Jp, U, "<a \x1bn \x1b$b c>", "<A \x1bn \x1b$b C>"},
+      // The bytes of a sequence that never completes belong to it as far as
+      // they go: "ESC $ -" takes a dash, so "-->" right after it is no end.
+      {Charset::Iso2022Jp, L, "<!-- \x1b$--><B>--><B>", "<!-- \x1b$--><B>--><b>"},
       // What follows an ESC that makes no sequence is read as ever: another ESC, or kanji.
       {Charset::Iso2022Jp, L, "\x1b$\x1b$B<A\x1b(B<B>", "\x1b$\x1b$B<A\x1b(B<b>"},
       {Charset::Iso2022Jp, L, "\x1b$B\x1b<A\x1b(B<B>", "\x1b$B\x1b<A\x1b(B<b>"},
