@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh --tests
 (cd build && ctest --output-on-failure --timeout 600 --exclude-regex '^fault_sweep$')
 scripts/build-asan.sh
 (cd build-asan && ctest --output-on-failure --timeout 600)
