@@ -27,9 +27,10 @@ tests+=(desktop-file-utils appstream man-db)
 tests+=(dosfstools fusefat)
 # The power-cut test (an XFS image shut down as by a power cut) and the ACL test.
 tests+=(xfsprogs acl)
-# A display for the window's tests; the accessibility bus and its Python
-# client, a session bus, for the test that reads the windows as a screen reader does.
-tests+=(xvfb xauth at-spi2-core python3-pyatspi dbus-daemon)
+# A display for the window's tests, and a look at its windows (xwininfo);
+# the accessibility bus and its Python client, a session bus, for the test
+# that reads the windows as a screen reader does.
+tests+=(xvfb xauth x11-utils at-spi2-core python3-pyatspi dbus-daemon)
 # locales: the command line's Japanese locale; time: the benchmarks' peak-memory figures.
 tests+=(locales time)
 # The hooks for sites kept in git, run as a site runs them.
