@@ -119,8 +119,8 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings)
   MarkTextsJapanese(this);
   FindWindow(wxID_OK)->SetFocus();
   Centre();
-  // The signals are taken on the main loop, between events: the window is
-  // never closed halfway through a handler.
+  // The signals are taken on the main loop, as a click on the close box is,
+  // never inside a signal handler.
   const auto onSignal = [](gpointer window) {
     static_cast<CConvertDlg*>(window)->CloseOnRequest();
     return gboolean(G_SOURCE_CONTINUE);
