@@ -29,7 +29,7 @@ end_phase() {
 }
 report() {
   local status=$?
-  [ -z "$phase" ] || phase="$phase (failed)"
+  [ "$status" = 0 ] || [ -z "$phase" ] || phase="$phase (failed)"
   end_phase
   echo
   echo "Time of each phase ($jobs processors, load $(cut -d' ' -f1-3 /proc/loadavg) now):"
