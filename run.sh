@@ -13,5 +13,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 scripts/install-deps.sh --window
-scripts/build.sh --programs
+scripts/build.sh
 exec build/zormin "$@"

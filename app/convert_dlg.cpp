@@ -1,6 +1,8 @@
 #include "app/convert_dlg.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -71,9 +73,11 @@ wxBEGIN_EVENT_TABLE(CConvertDlg, wxDialog)
   EVT_CHAR_HOOK(CConvertDlg::OnCharHook)
   EVT_CONTEXT_MENU(CConvertDlg::OnContextMenu)
   EVT_TEXT(1009, CConvertDlg::OnSubFolderText)
+  EVT_TIMER(kCloseLater, CConvertDlg::OnCloseLater)
 wxEND_EVENT_TABLE()
 
-CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFolder(ChooseWithDirDialog) {
+CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings)
+    : m_chooseFolder(ChooseWithDirDialog), m_closeLater(this, kCloseLater) {
   InitWindowResources();
   wxXmlResource::Get()->LoadDialog(this, parent, "CConvertDlg");
   m_folderBox = wxDynamicCast(FindWindow(1000), wxTextCtrl);
@@ -115,13 +119,55 @@ CConvertDlg::CConvertDlg(wxWindow* parent, SettingsFile settings) : m_chooseFold
   MarkTextsJapanese(this);
   FindWindow(wxID_OK)->SetFocus();
   Centre();
+  // The signals are taken on the main loop, as a click on the close box is,
+  // never inside a signal handler.
+  const auto onSignal = [](gpointer window) {
+    static_cast<CConvertDlg*>(window)->CloseOnRequest();
+    return gboolean(G_SOURCE_CONTINUE);
+  };
+  m_signalSources[0] = g_unix_signal_add(SIGTERM, onSignal, this);
+  m_signalSources[1] = g_unix_signal_add(SIGHUP, onSignal, this);
 }
 
 // The settings file is written however the window was closed. Nothing else
 // is left to do here: there is no help engine to tell to quit, a minimised
 // window is drawn by the desktop, and no failure of a drive raises a box of
 // the system's own.
-CConvertDlg::~CConvertDlg() { m_logic->Destroy(); }
+CConvertDlg::~CConvertDlg() {
+  for (const unsigned source : m_signalSources) g_source_remove(source);
+  m_logic->Destroy();
+}
+
+void CConvertDlg::CloseOnRequest() {
+  if (m_run != nullptr) m_run->Stop();
+  if (!m_closing) m_closeEachBox.Register();
+  m_closing = true;
+  for (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
+    auto* dialog = dynamic_cast<wxDialog*>(node->GetData());
+    if (dialog != nullptr && dialog != this && dialog->IsShown()) dialog->Close();
+  }
+  CloseWhenOnTop();
+}
+
+// The window's own modal loop can be ended only while no box's loop runs
+// over it (wx would leave it running for good): while a box is there, the
+// window looks again a moment later. A run's progress runs no loop.
+void CConvertDlg::CloseWhenOnTop() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    // (wx gives the progress dialog no class information of its own.)
+    if (window != this && dynamic_cast<wxDialog*>(window) != nullptr &&
+        dynamic_cast<wxGenericProgressDialog*>(window) == nullptr) {
+      m_closeLater.StartOnce(20);
+      return;
+    }
+  }
+  Close();
+}
+
+int CConvertDlg::CloseEachBox::Enter(wxDialog* dialog) {
+  dialog->CallAfter([dialog] { dialog->Close(); });
+  return wxID_NONE;
+}
 
 void CConvertDlg::SetLabels() {
   SetTitle(FromUtf8(window_text::kMainCaption));

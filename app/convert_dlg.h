@@ -6,9 +6,11 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -56,7 +58,21 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
   // Opens a guide window over `parent`.
   void OpenGuide(wxWindow* parent);
 
+  // The desktop asks the program to end (SIGTERM at the end of a session,
+  // SIGHUP when its terminal goes): the window closes as its close box
+  // closes it, and first whatever is open over it, each as its own close box
+  // closes it, the last opened first; a run in hand stops before its next
+  // file, and a box that opens meanwhile is closed as it shows. The settings
+  // are written as the window goes.
+  void CloseOnRequest();
+
  private:
+  // Closes each modal dialog as it shows, once the window is closing on request.
+  class CloseEachBox : public wxModalDialogHook {
+   protected:
+    int Enter(wxDialog* dialog) override;
+  };
+
   // ConvertDlgControls
   FileList& Files() override { return *m_files; }
   WindowMessages& Messages() override { return m_run != nullptr ? *m_run : *m_messages; }
@@ -100,6 +116,8 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
   void OnCharHook(wxKeyEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnSubFolderText(wxCommandEvent&);
+  void CloseWhenOnTop();
+  void OnCloseLater(wxTimerEvent&) { CloseWhenOnTop(); }
 
   wxTextCtrl* m_folderBox = nullptr;
   wxTextCtrl* m_subFolderBox = nullptr;
@@ -113,11 +131,16 @@ class CConvertDlg : public wxDialog, private ConvertDlgControls {
 
   MessageBoxSink m_messageBoxes{this};
   WindowMessages* m_messages = &m_messageBoxes;
-  WindowMessages* m_run = nullptr;
+  RunProgressSink* m_run = nullptr;
+  CloseEachBox m_closeEachBox;
+  bool m_closing = false;  // on request: m_closeEachBox is registered
+  unsigned m_signalSources[2] = {};  // SIGTERM's and SIGHUP's, on the main loop
   FolderChooser m_chooseFolder;
   GioDesktop m_desktop;
   std::unique_ptr<ListBoxFileList> m_files;
   std::unique_ptr<ConvertDlgLogic> m_logic;
+  static constexpr int kCloseLater = 18;  // the timer's id
+  wxTimer m_closeLater;
 
   wxDECLARE_CLASS(CConvertDlg);
   wxDECLARE_EVENT_TABLE();

@@ -201,8 +201,9 @@ MessageAnswer RunProgressSink::ShowText(std::string_view text, MessageButtons bu
     m_done = m_index + 1;
     m_progress.reset();
     m_messages.BeginFile({});
-    m_messages.ShowText(std::string(window_text::kFolderGone) + "\n" + RunStoppedMessage(m_done, m_total),
-                           MessageButtons::Ok, MessageIcon::Error);
+    std::string gone(window_text::kFolderGone);
+    gone.append("\n").append(RunStoppedMessage(m_done, m_total));
+    m_messages.ShowText(gone, MessageButtons::Ok, MessageIcon::Error);
     return quiet;
   }
   // A failure about a file says which; in a run over the list it is

@@ -103,6 +103,8 @@ class RunProgressSink : public WindowMessages {
   // progress goes before it is shown.
   void BeginFile(std::string_view name) override;
   bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override;
+  // Stops the run before its next file, as the progress dialog's cancel does.
+  void Stop() { m_stop = true; }
 
  private:
   bool FolderGone() const;

@@ -31,18 +31,44 @@ constexpr const char* kAbout = N_(
     "content is whole, and not at all when the conversion changes nothing.\n"
     "'zormin-cli COMMAND --help' lists the options of COMMAND.\n");
 
-constexpr const char* kMessagesAndStatus = N_(
+constexpr const char* kMessages = N_(
     "Messages go to standard error as \"zormin-cli: NAME: what (reason)\", in\n"
     "English, or in Japanese under a Japanese locale (LANG=ja_JP.UTF-8).\n"
     "In the list and in messages a line feed in a name is shown as \\n, a\n"
-    "backslash as \\\\, and any other control character as \\xNN.\n"
-    "\n"
-    "Exit status: 0 when all went well; 1 when some file failed or was skipped,\n"
-    "the folder could not be read whole, or for run and names when nothing was\n"
-    "done (no file listed or selected, a question answered No), and with --check\n"
-    "when some file would change; 2 for a usage error.\n");
+    "backslash as \\\\, and any other control character as \\xNN.\n");
+
+constexpr ExitStatus kExitStatuses[] = {
+    {kExitOk, N_("All went well.")},
+    {kExitFailed,
+     N_("Some file failed or was skipped, a folder could not be read whole,\n"
+        "another run was working in the folder, or for run and names nothing\n"
+        "was done (no file listed or selected, a question answered No). With\n"
+        "--check, also when some file would change: 1 then means that a file\n"
+        "would change or that something failed, and the messages tell which.")},
+    {kExitUsage, N_("A usage error: the message says what to add or change.")},
+};
+
+// "Exit status:" and each status with its meaning, the meaning's lines
+// indented under its first.
+std::string ExitStatusHelp() {
+  std::string text = _("Exit status:\n");
+  for (const ExitStatus& status : kExitStatuses) {
+    text.append("  ").append(std::to_string(status.code)).append("  ");
+    AppendIndented(text, _(status.meaning), "     ");
+  }
+  return text;
+}
 
 }  // namespace
+
+void AppendIndented(std::string& text, std::string_view lines, std::string_view indent) {
+  for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1)) {
+    text.append(lines.substr(0, end)).append("\n").append(indent);
+  }
+  text.append(lines).append("\n");
+}
+
+std::span<const ExitStatus> ExitStatuses() { return kExitStatuses; }
 
 int PrintUsage(std::string_view command) {
   std::string usage = _("Usage:\n");
@@ -52,7 +78,7 @@ int PrintUsage(std::string_view command) {
   if (command.empty()) usage.append(_(kAbout));
   usage.append("\n");
   if (const Command* one = FindCommand(command)) usage.append(OptionsHelp(*one)).append("\n");
-  usage.append(_(kMessagesAndStatus));
+  usage.append(_(kMessages)).append("\n").append(ExitStatusHelp());
   return PrintOut(usage);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +21,15 @@ namespace zormin::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// What an exit status means, as the help and the manual page tell it: its
+// text marked for the catalog, in the help's lines.
+struct ExitStatus {
+  int code;
+  const char* meaning;
+};
+// Every exit status the program ends with, in order.
+std::span<const ExitStatus> ExitStatuses();
 
 // Messages go to standard error, in the user's language, one line each:
 // "zormin-cli: NAME: what (reason)", with the name of the file they are about
@@ -99,6 +109,10 @@ int UsageError(std::string_view message);
 // Prints the usage of `command`, or of every command when it is empty, to
 // standard output; returns kExitOk, or kExitFailed when it cannot be written.
 int PrintUsage(std::string_view command);
+
+// Appends the lines of `lines` and a line feed to `text`, each line after
+// the first indented by `indent`: a text of the help under its label.
+void AppendIndented(std::string& text, std::string_view lines, std::string_view indent);
 
 // Writes `text` to standard output: kExitOk, or kExitFailed after saying why not.
 int PrintOut(std::string_view text);

@@ -373,8 +373,8 @@ constexpr Command kCommands[] = {
      kNamesOptions, "FOLDER", RunNames},
     {"links",
      N_("  zormin-cli links [--type PATTERN] [--encoding E] [--recursive] [--check]\n"
-        "                  [--fix] [--dry-run] [--diff] [--color=WHEN] [--no-sync]\n"
-        "                  [--jobs N] [--quiet] FOLDER\n"
+        "                   [--fix] [--dry-run] [--diff] [--color=WHEN] [--no-sync]\n"
+        "                   [--jobs N] [--quiet] FOLDER\n"
         "      Lists the links of the pages to files of FOLDER that name no file with\n"
         "      exactly their name, and the file that differs only in case.\n"),
      kLinksOptions, "FOLDER", RunLinks},
@@ -474,11 +474,7 @@ std::string OptionsHelp(const Command& command) {
     }
     text.append("  ").append(label);
     text.append(label.size() < kLabelWidth ? kLabelWidth - label.size() : 2, ' ');
-    std::string_view lines = _(options[i].help);
-    for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1)) {
-      text.append(lines.substr(0, end)).append("\n").append(indent);
-    }
-    text.append(lines).append("\n");
+    AppendIndented(text, _(options[i].help), indent);
   }
   return text;
 }

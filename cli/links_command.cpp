@@ -204,9 +204,12 @@ int RunLinks(const CommandArgs& parsed) {
     rewritten = rewriter.references;
   }
   if (!parsed.quiet) {
-    std::string line = FillIn(_("%s pages, %s links to files of the folder: %s name no file (%s differ only in case)"),
-                              {std::to_string(pages), std::to_string(references), std::to_string(broken),
-                               std::to_string(caseOnly)});
+    // Each figure in its own number: "1 page, 2 links to files of the folder: ...".
+    std::string line = FillIn(_("%s, %s: %s (%s)"),
+                              {Counted("%s page", "%s pages", pages),
+                               Counted("%s link to files of the folder", "%s links to files of the folder", references),
+                               Counted("%s names no file", "%s name no file", broken),
+                               Counted("%s differs only in case", "%s differ only in case", caseOnly)});
     if (parsed.fix) {
       line += FillIn(preview ? _("; %s would be rewritten") : _("; %s rewritten"), {std::to_string(rewritten)});
     }
@@ -242,10 +245,14 @@ bool NameLinks::Plan(const CommandArgs& args, WorkFolders& folders) {
 
 void NameLinks::Tell(const CommandArgs& args) const {
   if (m_references == 0 || args.quiet) return;
-  Say({}, FillIn(args.updateLinks ? _("%s links in %s pages name files whose names change: they are rewritten")
-                                   : _("%s links in %s pages name files whose names change, and will find nothing; "
-                                       "--update-links rewrites them"),
-                 {std::to_string(m_references), std::to_string(m_pages)}));
+  const char* text =
+      args.updateLinks
+          ? P_("%s link in %s names a file whose name changes: it is rewritten",
+               "%s links in %s name files whose names change: they are rewritten", m_references)
+          : P_("%s link in %s names a file whose name changes, and will find nothing; --update-links rewrites it",
+               "%s links in %s name files whose names change, and will find nothing; --update-links rewrites them",
+               m_references);
+  Say({}, FillIn(text, {std::to_string(m_references), Counted("%s page", "%s pages", m_pages)}));
 }
 
 bool NameLinks::Rewrite(const CommandArgs& args, WorkFolders& folders, ConsoleSink& sink) {

@@ -75,8 +75,16 @@ void Say(std::string_view name, std::string_view what, std::string_view reason) 
   (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
+std::string Counted(const char* one, const char* other, std::size_t count) {
+  return FillIn(P_(one, other, count), {std::to_string(count)});
+}
+
 std::string LocalText(const Message& message, std::string (*showName)(std::string_view)) {
-  return FillIn(_(TextOf(message.id).english), {showName != nullptr ? showName(message.name) : message.name});
+  const MessageText& text = TextOf(message.id);
+  if (text.englishPlural != nullptr) {
+    return Counted(text.english, text.englishPlural, std::strtoull(message.name.c_str(), nullptr, 10));
+  }
+  return FillIn(_(text.english), {showName != nullptr ? showName(message.name) : message.name});
 }
 
 }  // namespace zormin::cli

@@ -6,6 +6,7 @@
 
 #include <libintl.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,15 @@ inline constexpr const char* kTextDomain = "zormin-cli";
 
 // The text in the user's language.
 inline const char* _(const char* english) { return ::dgettext(kTextDomain, english); }
+
+// The text for `count` things in the user's language, its number still to
+// be filled in: in English `one` for one thing and `other` for any other
+// number (the catalogs' plural forms say which for their language).
+inline const char* P_(const char* one, const char* other, std::size_t count) {
+  return ::dngettext(kTextDomain, one, other, count);
+}
+// P_ with the "%s" of the text replaced by the number.
+std::string Counted(const char* one, const char* other, std::size_t count);
 
 // Takes the language and the character set from the environment (the other
 // parts of the locale stay "C", so sorting and case never depend on it) and

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/cli.h"
 #include "cli/command_table.h"
 
 namespace zormin::cli {
@@ -373,6 +374,30 @@ bool OptionHeading(std::string_view marker, std::string& out, std::set<std::stri
   return true;
 }
 
+// The entries of EXIT STATUS, from the table the help tells them from: each
+// status in bold, its meaning a paragraph under it, where the options it
+// names are in bold as everywhere in the page.
+std::string ExitStatusEntries() {
+  std::string out;
+  for (const ExitStatus& status : ExitStatuses()) {
+    out.append(".TP\n.B ").append(std::to_string(status.code)).append("\n");
+    std::string text;
+    std::istringstream words{std::string(status.meaning)};
+    for (std::string word; words >> word;) {
+      const std::size_t end = word.find_last_not_of(",.;:") + 1;
+      const std::string_view bare = std::string_view(word).substr(0, end);
+      if (!text.empty()) text.push_back(' ');
+      if (bare.starts_with("--")) {
+        text.append("\\fB").append(Roff(bare)).append("\\fR").append(word.substr(end));
+      } else {
+        text.append(Roff(word));
+      }
+    }
+    out.append(text).append("\n");
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string CompletionScript() {
@@ -454,11 +479,14 @@ bool FillManPage(std::string_view pageTemplate, std::string& page, std::string& 
   }
   page.clear();
   std::set<std::string, std::less<>> told;
-  bool synopsis = false;
+  bool synopsis = false, exitStatus = false;
   for (const std::string& line : lines) {
     if (line == "@SYNOPSIS@") {
       page.append(Synopsis(valueWords));
       synopsis = true;
+    } else if (line == "@EXIT_STATUS@") {
+      page.append(ExitStatusEntries());
+      exitStatus = true;
     } else if (line.starts_with(kOption) && line.ends_with('@')) {
       if (!OptionHeading(std::string_view(line).substr(kOption.size(), line.size() - kOption.size() - 1), page, told,
                          error)) {
@@ -468,9 +496,11 @@ bool FillManPage(std::string_view pageTemplate, std::string& page, std::string& 
       page.append(line).append("\n");
     }
   }
-  if (!synopsis) {
-    error = "the page has no @SYNOPSIS@ line";
-    return false;
+  for (const auto& [made, marker] : {std::pair{synopsis, "@SYNOPSIS@"}, std::pair{exitStatus, "@EXIT_STATUS@"}}) {
+    if (!made) {
+      error = std::string("the page has no ") + marker + " line";
+      return false;
+    }
   }
   std::vector<std::string> untold;
   for (const Command& command : Commands()) {

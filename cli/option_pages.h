@@ -21,7 +21,11 @@ std::string CompletionScript();
 // becomes the start of that entry of OPTIONS (".TP", the option's spellings,
 // short ones first, with its value as the page calls it), followed by the
 // commands that take it where not every command does. Every option of the
-// tables has one such line. false, with `error`, for a template that names
+// tables has one such line. A line
+//   @EXIT_STATUS@
+// becomes the entries of EXIT STATUS, each status with its meaning as the
+// help tells it. false, with `error`, for a template without @SYNOPSIS@ or
+// @EXIT_STATUS@, or that names
 // an option no command takes, names one twice or leaves one out, or gives a
 // value to an option that takes none (or none to one that takes one).
 bool FillManPage(std::string_view pageTemplate, std::string& page, std::string& error);

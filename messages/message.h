@@ -52,11 +52,12 @@ enum class MessageId {
   RenameFailed,
   RenameLeftover,  // a file left under the temporary name that cannot get its own back
   RenameFailedStop,
-  RenameBreaksLinks,  // asked before a renaming: its text holds the count of links
+  RenameBreaksLinks,  // asked before a renaming: its name is the count of links
 };
 
 // A message of the core: what it says, and the file name its text holds,
-// for the texts that hold one.
+// for the texts that hold one (a message that counts holds the number,
+// written in decimal).
 struct Message {
   MessageId id;
   std::string name;

@@ -6,6 +6,8 @@ namespace {
 
 // Marks a text for the catalog: the command line translates it when it is shown.
 #define N_(text) text
+// Marks the English for one and for any other number of a message that counts.
+#define NP_(one, other) one, other
 
 constexpr MessageText kTexts[] = {
     {MessageId::InputNotOpened, "ファイルが選択されていません。", N_("cannot open the file")},
@@ -43,7 +45,8 @@ constexpr MessageText kTexts[] = {
      N_("cannot rename\n[ %s ]\nStop here?")},
     {MessageId::RenameBreaksLinks,
      "このフォルダのページに、名前が変わるファイルへのリンクが %s 個あります。\nリンクも新しい名前に書き換えますか？",
-     N_("%s links in the folder's pages name files whose names change.\nRewrite them to the new names too?")},
+     NP_("%s link in the folder's pages names a file whose name changes.\nRewrite it to the new name too?",
+         "%s links in the folder's pages name files whose names change.\nRewrite them to the new names too?")},
 };
 
 // Each row stands where its id says.

@@ -2,7 +2,7 @@
 // The texts of the core's messages: the Japanese the window shows, byte for
 // byte, and the English the command line shows (and takes from its
 // catalogs in the user's language). "%s" in a text stands for the message's
-// file name.
+// file name, or in a message that counts, for the number its name holds.
 
 #include <initializer_list>
 #include <span>
@@ -17,6 +17,10 @@ struct MessageText {
   MessageId id;
   std::string_view japanese;
   const char* english;  // the catalogs' key
+  // A message that counts: the English for any number but one (`english`
+  // being for one), the key of the catalogs' plural forms. nullptr for the
+  // others.
+  const char* englishPlural = nullptr;
 };
 
 // Every message, in the order of MessageId.

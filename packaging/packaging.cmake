@@ -75,6 +75,9 @@ add_custom_command(OUTPUT ${changelog_gz}
   COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${packaging}/changelog ${changelog_gz}
   DEPENDS ${packaging}/changelog VERBATIM)
 add_custom_target(zormin_docs ALL DEPENDS ${compressed} ${changelog_gz} ${ZORMIN_CLI_COMPLETION})
+# The programs alone are built with what is installed beside them, so that
+# `cmake --install` follows a build of that target.
+add_dependencies(programs zormin_docs)
 # Each package has its own copyright and changelog.
 install(FILES ${packaging}/copyright ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zormin-cli COMPONENT cli)
 if(TARGET zormin)

@@ -2,9 +2,11 @@
 # Builds the Debian packages build-deb/zormin-cli_<version>_<arch>.deb (the
 # command line) and build-deb/zormin_<version>_<arch>.deb (the window) with
 # Debian's compiler and hardening flags, and checks them with lintian.
+# Installs what building them needs (install-deps.sh --package), not the
+# test bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 # The build type None adds no flags of its own: the ones above are all.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,49 @@ TEST_F(CliLanguageTest, RenameFailureAndUsageInBothLanguages) {
     r = Cli("ja_JP.UTF-8", {command, "--help"});
     EXPECT_TRUE(r.out.starts_with("使い方:\n  zormin-cli "s + command)) << r.out;
     EXPECT_NE(r.out.find("オプション:\n"), std::string::npos);
+  }
+}
+
+// The columns a line takes on a terminal: two for each wide (CJK) character.
+std::size_t Columns(std::string_view line) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+    // A lead byte of three or four (U+0800 on); U+2E80 on (CJK, kana) is wide.
+    const bool wide = c >= 0xF0 || (c >= 0xE2 && (c > 0xE2 || static_cast<unsigned char>(line[i + 1]) >= 0xBA));
+    columns += wide ? 2 : 1;
+  }
+  return columns;
+}
+
+// The help in each language: a usage that goes on to more lines goes on
+// under the first word after "zormin-cli COMMAND", and no line is wider
+// than 80 columns.
+TEST_F(CliLanguageTest, TheHelpKeepsItsColumnsInBothLanguages) {
+  std::vector<const char*> locales = {"C.UTF-8"};
+  if (testing::HasLocale("ja_JP.UTF-8")) locales.push_back("ja_JP.UTF-8");
+  for (const char* locale : locales) {
+    for (const char* command : {"", "tags", "list", "run", "names", "links"}) {
+      SCOPED_TRACE(std::string(locale) + " " + command);
+      const auto r = Cli(locale, *command != '\0' ? std::vector<std::string>{command, "--help"}
+                                                   : std::vector<std::string>{"--help"});
+      EXPECT_EQ(r.exitCode, 0);
+      std::size_t column = 0;  // where the usage in hand goes on, or 0
+      std::istringstream lines(r.out);
+      for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(Columns(line), 80u);
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (line.starts_with("  zormin-cli ")) {
+          column = line.find(' ', 13) + 1;
+        } else if (indent == std::string::npos || indent <= 6) {
+          column = 0;
+        } else if (column != 0) {
+          EXPECT_EQ(indent, column);
+        }
+      }
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "cli/command_table.h"
 #include "cli/option_pages.h"
 
@@ -128,6 +129,7 @@ TEST(OptionPagesTest, AManPageTemplateThatDoesNotMatchTheTablesIsRefused) {
       {replaced("@OPTION --jobs n@", "@OPTION --jobs@"), "the page gives --jobs no value, but it takes one"},
       {replaced("@OPTION --all@", "@OPTION --all name@"), "the page gives --all a value, but it takes none"},
       {without("@SYNOPSIS@"), "the page has no @SYNOPSIS@ line"},
+      {without("@EXIT_STATUS@"), "the page has no @EXIT_STATUS@ line"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.error);
@@ -158,6 +160,43 @@ TEST(OptionPagesTest, EachOptionEntryStartsWithItsSpellingsAndItsCommands) {
     EXPECT_NE(page.find(heading), std::string::npos) << heading;
   }
   EXPECT_EQ(page.find('@'), std::string::npos) << "a marker of the template is left in the page";
+}
+
+// The help and the manual page tell each exit status in the same words,
+// the page with the commands and options they name in bold.
+TEST(OptionPagesTest, TheHelpAndThePageTellTheSameExitStatuses) {
+  std::string page, error;
+  ASSERT_TRUE(FillManPage(ManTemplate(), page, error)) << error;
+  std::map<std::string, std::string> inPage, inHelp;  // each status's meaning, its lines joined
+  const auto add = [](std::string& to, std::string words) {
+    words = std::regex_replace(words, std::regex(R"(\\f[BR])"), "");
+    words = std::regex_replace(words, std::regex(R"(\\-)"), "-");
+    to.append(to.empty() ? "" : " ").append(words.substr(words.find_first_not_of(' ')));
+  };
+  const std::size_t section = page.find(".SH EXIT STATUS\n");
+  ASSERT_NE(section, std::string::npos);
+  std::istringstream pageLines(page.substr(section, page.find("\n.SH ", section + 1) - section));
+  std::string code;
+  for (std::string line; std::getline(pageLines, line);) {
+    if (line.starts_with(".B ")) {
+      code = line.substr(3);
+    } else if (!line.starts_with(".")) {
+      add(inPage[code], line);
+    }
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(PrintUsage({}), kExitOk);
+  const std::string help = ::testing::internal::GetCapturedStdout();
+  const std::size_t status = help.find("\nExit status:\n");
+  ASSERT_NE(status, std::string::npos) << help;
+  std::istringstream helpLines(help.substr(status + 14));
+  for (std::string line; std::getline(helpLines, line) && !line.empty();) {
+    if (line.size() > 2 && line[2] != ' ') code = line.substr(2, line.find(' ', 2) - 2);
+    add(inHelp[code], line.substr(line[2] != ' ' ? line.find(' ', 2) : 0));
+  }
+  EXPECT_EQ(inPage, inHelp);
+  EXPECT_EQ(inHelp.size(), ExitStatuses().size());
+  EXPECT_NE(inHelp["1"].find("another run was working in the folder"), std::string::npos) << inHelp["1"];
 }
 
 }  // namespace

@@ -12,6 +12,17 @@ fi
 usr=$root/dest/usr
 app_id=org.example.Zormin
 
+# What the install takes from the build tree is all made by the target
+# `programs` (scripts/build.sh and run.sh build no more), so that
+# `cmake --install` follows a build of the programs alone.
+if [ -f "$build/build.ninja" ]; then
+  made=$(ninja -C "$build" -t graph programs | grep -o 'label="[^"]*"' | sed 's/^label="//; s/"$//')
+  for file in $(grep -ho "\"$build/[^\"]*\"" $(find "$build" -name cmake_install.cmake) | tr -d '"' | sort -u); do
+    case $file in *'${'*|*/cmake_install.cmake) continue ;; esac  # the install's own records and scripts
+    grep -qxF -- "${file#"$build"/}" <<<"$made" || fail "${file#"$build"/} is installed but not made by the target programs"
+  done
+fi
+
 expected=(
   bin/zormin-cli
   share/man/man1/zormin-cli.1.gz

@@ -173,13 +173,13 @@ TEST_F(LinksCliTest, CheckFixAndRenamingsBackAndForthKeepEveryLink) {
             "index.htm:7: \"Photo.JPG\": no such file; \"photo.jpg\" differs only in case\n"
             "index.htm:10: \"gone.htm\": no such file\n");
   EXPECT_EQ(r.err,
-            "zormin-cli: 3 pages, 15 links to files of the folder: 2 name no file (1 differ only in case)\n");
+            "zormin-cli: 3 pages, 15 links to files of the folder: 2 name no file (1 differs only in case)\n");
   EXPECT_EQ(ReadTree(site), Site(kMade, kMade));
 
   r = Cli({"links", "-r", "--fix"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err,
-            "zormin-cli: 3 pages, 15 links to files of the folder: 2 name no file (1 differ only in case); "
+            "zormin-cli: 3 pages, 15 links to files of the folder: 2 name no file (1 differs only in case); "
             "1 rewritten\n");
   EXPECT_EQ(ReadTree(site), Site(kMade, Fixed()));
 
@@ -205,7 +205,7 @@ TEST_F(LinksCliTest, CheckFixAndRenamingsBackAndForthKeepEveryLink) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, step.names.at("index") + ":10: \"gone.htm\": no such file\n");
     EXPECT_EQ(r.err,
-              "zormin-cli: 3 pages, 15 links to files of the folder: 1 name no file (0 differ only in case)\n");
+              "zormin-cli: 3 pages, 15 links to files of the folder: 1 names no file (0 differ only in case)\n");
   }
 }
 
@@ -367,6 +367,49 @@ TEST_F(LinksCliTest, AReadOnlyPageIsToldOfAndTheRenamingGoesOn) {
                                   {"B.HTM", ""},
                                   {"RO.HTM", "<a href=\"b.htm\">b</a>\r\n"}}));
   EXPECT_EQ(fs::status(site / "RO.HTM").permissions(), fs::perms(0444));
+}
+
+// Each figure of links and of a renaming's links takes the form of its own
+// number in English ("1 page", "2 pages"); Japanese has one form.
+TEST_F(LinksCliTest, EachFigureIsSaidInTheFormOfItsNumber) {
+  struct Row {
+    Tree site;
+    std::vector<std::string> args;
+    std::string english, japanese;  // a line of standard error
+  };
+  const Tree one = {{"a.htm", "<img src=\"b.gif\">\n"}, {"b.gif", ""}};
+  const Tree two = {{"a.htm", "<a href=\"B.htm\">b</a><img src=\"gone.gif\">\n"}, {"b.htm", "<a href=\"a.htm\">\n"}};
+  const Row rows[] = {
+      {one, {"links"}, "zormin-cli: 1 page, 1 link to files of the folder: 0 name no file (0 differ only in case)\n",
+       "zormin-cli: 1 ページ、フォルダのファイルへのリンク 1 個: ファイルがないもの 0 個 (大文字小文字だけが違うもの 0 "
+       "個)\n"},
+      {two, {"links"}, "zormin-cli: 2 pages, 3 links to files of the folder: 2 name no file (1 differs only in case)\n",
+       "zormin-cli: 2 ページ、フォルダのファイルへのリンク 3 個: ファイルがないもの 2 個 (大文字小文字だけが違うもの 1 "
+       "個)\n"},
+      {one, {"names", "--upper", "--type", "*.gif", "--file", "b.gif", "--update-links"},
+       "zormin-cli: 1 link in 1 page names a file whose name changes: it is rewritten\n",
+       "zormin-cli: 1 個のリンク (1 ページ) が名前の変わるファイルを指しています: リンクも書き換えます\n"},
+      {one, {"names", "--upper", "--type", "*.gif", "--file", "b.gif"},
+       "zormin-cli: 1 link in 1 page names a file whose name changes, and will find nothing; --update-links rewrites "
+       "it\n",
+       "zormin-cli: 1 個のリンク (1 ページ) が名前の変わるファイルを指しており、変えた後はファイルが見つかりません。"
+       "--update-links で書き換えられます\n"},
+  };
+  const bool japanese = testing::HasLocale("ja_JP.UTF-8");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    for (const char* locale : {"C.UTF-8", "ja_JP.UTF-8"}) {
+      if (locale[0] == 'j' && !japanese) continue;
+      fs::remove_all(site);
+      fs::create_directory(site);
+      Make(row.site);
+      const testing::ScopedLanguage language(locale);
+      const testing::ProcessResult r = Cli(row.args);
+      const std::string& line = locale[0] == 'j' ? row.japanese : row.english;
+      EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    }
+  }
+  if (!japanese) GTEST_SKIP() << "the locale ja_JP.UTF-8 is not installed: English only";
 }
 
 // links --fix tells of a page it cannot write, and counts as rewritten only

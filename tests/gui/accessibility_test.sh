@@ -10,4 +10,4 @@ for tool in xvfb-run dbus-run-session "$python"; do
 done
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "skipped: python3-pyatspi is not installed"; exit 77; }
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "skipped: at-spi2-core is not installed"; exit 77; }
-exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$python" "$here/accessibility_test.py" "$1"
+ZORMIN_SCREEN=1024x768x24 exec bash "$here/virtual_display.sh" dbus-run-session -- "$python" "$here/accessibility_test.py" "$1"

@@ -3,6 +3,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <gtk/gtk.h>
 #include <pango/pangofc-font.h>
 #include <wx/app.h>
@@ -478,6 +479,47 @@ TEST_F(WindowTest, CancellingTheProgressStopsTheRunBeforeTheNextFile) {
   }
   EXPECT_EQ(watch.messages, Messages{Ok("3 / 8 ファイルを処理したところで中止しました。")});
   EXPECT_EQ(ShownProgress(), nullptr);
+}
+
+// SIGTERM or SIGHUP during a long run stops it before its next file, as the
+// progress's cancel does, and closes the window as its close box does, the
+// settings written.
+TEST_F(WindowTest, ASignalToEndStopsARunBeforeItsNextFileAndClosesTheWindow) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove(Settings().path());
+    for (int i = 0; i < 8; ++i) Touch("f" + std::to_string(i) + ".htm", "<p>x</p>\r\n");
+    Open(web);
+    // Sends the signal before file 3 and waits until the main loop has
+    // taken it (the window is no longer modal).
+    struct SignalAt : ProgressWatch {
+      int signal = 0;
+      wxDialog* window = nullptr;
+      bool ContinueRun(std::size_t index, std::size_t total, std::string_view name) override {
+        if (index == 3) {
+          raise(signal);
+          for (int i = 0; i < 500 && window->IsModal(); ++i) {
+            wxYield();
+            wxMilliSleep(2);
+          }
+        }
+        return ProgressWatch::ContinueRun(index, total, name);
+      }
+    } watch;
+    watch.signal = signal;
+    watch.window = window.get();
+    window->SetMessageSink(&watch);
+    Check(1008);
+    EXPECT_EQ(WhileModal([this] { Click(1001); }), wxID_CANCEL);
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Read("f" + std::to_string(i) + ".htm"), i < 3 ? "<P>x</P>\r\n" : "<p>x</p>\r\n");
+    }
+    EXPECT_EQ(watch.messages, Messages{Ok("3 / 8 ファイルを処理したところで中止しました。")});
+    EXPECT_EQ(ShownProgress(), nullptr);
+    window.reset();
+    EXPECT_EQ(SettingsText(), web + "\r\n");
+  }
 }
 
 // A folder that goes away while a run is in it fails every file alike: the
@@ -1134,6 +1176,10 @@ TEST_F(WindowTest, EveryWayOfClosingWritesTheSettingsFile) {
        },
        wxID_CANCEL},
       {"close box", [](CConvertDlg& dlg) { dlg.Close(); }, wxID_CANCEL},
+      // What a desktop sends at the end of its session, and what a
+      // terminal's end sends the program started from it.
+      {"SIGTERM", [](CConvertDlg&) { raise(SIGTERM); }, wxID_CANCEL},
+      {"SIGHUP", [](CConvertDlg&) { raise(SIGHUP); }, wxID_CANCEL},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
